@@ -1,0 +1,26 @@
+# Options every target of the project links against (PRIVATE), so that the
+# floating-point rules and the warning set are written down exactly once.
+add_library(fpi_compile_options INTERFACE)
+
+if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+  target_compile_options(fpi_compile_options INTERFACE
+    -Wall -Wextra -Wpedantic
+    -Wconversion -Wsign-conversion -Wshadow
+    -Wold-style-cast -Wdouble-promotion
+    -Wnon-virtual-dtor -Woverloaded-virtual
+    # Every statistic must be bit-identical to the plain sequence of IEEE
+    # double operations: no fused multiply-add, no algebraic rewriting.
+    -ffp-contract=off -fno-fast-math)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 4 AND CMAKE_SYSTEM_PROCESSOR MATCHES "i.86|x86")
+    # x87 keeps 80-bit intermediates; SSE2 rounds every step to double.
+    target_compile_options(fpi_compile_options INTERFACE -msse2 -mfpmath=sse)
+  endif()
+  if(FPI_WARNINGS_AS_ERRORS)
+    target_compile_options(fpi_compile_options INTERFACE -Werror)
+  endif()
+elseif(MSVC)
+  target_compile_options(fpi_compile_options INTERFACE /W4 /fp:precise /fp:contract-)
+  if(FPI_WARNINGS_AS_ERRORS)
+    target_compile_options(fpi_compile_options INTERFACE /WX)
+  endif()
+endif()
