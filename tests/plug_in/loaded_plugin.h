@@ -1,0 +1,37 @@
+// The plug-in under test, loaded once per test program through the host's
+// loader, and small helpers shared by the plug-in tests.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "plugin_loader.h"
+
+namespace plug_in_test {
+
+// Path of the built plug-in file, set by the build.
+inline constexpr const char kPluginPath[] = FPI_TEST_PLUGIN_PATH;
+
+// The plug-in, opened on first use and kept open for the whole program.
+// A failure to load fails the calling test with the loader's message.
+const fpi_host::LoadedPlugin& Plugin();
+
+// The entry points, as a host resolves them.
+const fpi_host::PluginEntryPoints& Entry();
+
+// The address the plug-in exports under `name`, or null.
+void* ExportedAddress(const char* name);
+
+inline std::uint64_t Bits(double value) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+
+inline double FromBits(std::uint64_t bits) {
+  double value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+}  // namespace plug_in_test
