@@ -116,7 +116,8 @@ bool LoadPlugin(const std::string& path, LoadedPlugin& plugin, std::string& erro
   if (!Resolve(library, "FPI_GetFunctionInfo", entry.get_function_info, error) ||
       !Resolve(library, "FPI_IsEnable", entry.is_enable, error) ||
       !Resolve(library, "FPI_GetParamLabel", entry.get_param_label, error) ||
-      !Resolve(library, "FPI_Execute", entry.execute, error)) {
+      !Resolve(library, "FPI_Execute", entry.execute, error) ||
+      !Resolve(library, "FPI_FormatText", entry.format_text, error)) {
     return false;
   }
 

@@ -83,6 +83,17 @@ FPI_EXPORT const char* FPI_CALL FPI_GetParamLabel(void);
 FPI_EXPORT double* FPI_CALL FPI_Execute(const double* first, const double* last, int32_t reserved,
                                          double* out);
 
+/*
+ * Renders the three values [first, last) (normally the buffer FPI_Execute
+ * filled and the pointer it returned) as the report text: three lines,
+ * "Mean: ", "SDev: " and "PtoP: ", each followed by the value in engineering
+ * notation with an SI prefix and a line feed. Any other number of values, a
+ * null or a reversed range gives the empty text.
+ * The text lives in a library-owned buffer that the next call overwrites and
+ * that the unload frees: copy it to keep it. Calls must not overlap.
+ */
+FPI_EXPORT const char* FPI_CALL FPI_FormatText(const double* first, const double* last);
+
 #ifdef __cplusplus
 }
 #endif

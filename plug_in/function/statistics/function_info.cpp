@@ -1,14 +1,13 @@
 // The three query entry points: who the plug-in is, whether it is available,
 // and its parameter label. They read only constant data.
+#include "empty_text.h"
 #include "fpi_interface.h"
 
 #include <cstdint>
 
 namespace {
 
-// One constant empty text serves every "nothing" answer, so a host may
-// compare pointers as well as contents.
-constexpr char kEmptyText[] = "";
+using statistics::kEmptyText;
 
 constexpr const char* kFunctionInfo[] = {
     "fpi_1.0",     // FPI_INFO_INTERFACE
