@@ -1,0 +1,52 @@
+#include "display_text.h"
+
+#include <array>
+#include <cstddef>
+
+namespace fpi_host {
+namespace {
+
+constexpr unsigned char kDisplayMicroSign = 0xEC;
+constexpr char32_t kMicroSign = U'\u00B5';
+constexpr char32_t kReplacementCharacter = U'\uFFFD';
+
+// Code points of the display bytes 0x80 to 0xFF.
+using UpperHalfTable = std::array<char32_t, 128>;
+
+constexpr UpperHalfTable MakeUpperHalfTable() {
+  UpperHalfTable table{};
+  for (char32_t& code_point : table) code_point = kReplacementCharacter;
+  table[kDisplayMicroSign - 0x80] = kMicroSign;
+  return table;
+}
+
+constexpr UpperHalfTable kUpperHalf = MakeUpperHalfTable();
+
+// Code points from U+0080 to U+FFFF, which is all the table holds.
+void AppendUtf8(char32_t code_point, std::string& out) {
+  if (code_point < 0x800) {
+    out += static_cast<char>(0xC0 | (code_point >> 6));
+  } else {
+    out += static_cast<char>(0xE0 | (code_point >> 12));
+    out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
+  }
+  out += static_cast<char>(0x80 | (code_point & 0x3F));
+}
+
+}  // namespace
+
+std::string DisplayTextToUtf8(std::string_view display_text) {
+  std::string utf8;
+  utf8.reserve(display_text.size() + 8);
+  for (const char c : display_text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80) {
+      utf8 += c;
+    } else {
+      AppendUtf8(kUpperHalf[static_cast<std::size_t>(byte - 0x80)], utf8);
+    }
+  }
+  return utf8;
+}
+
+}  // namespace fpi_host

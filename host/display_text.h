@@ -1,0 +1,18 @@
+// Texts from a plug-in are bytes of the host display's 8-bit character set.
+// ASCII is common ground; of the upper half, the byte 0xEC, the display's
+// micro sign, is the only one that plug-ins of this kind rely on, so it is
+// the only one we know the meaning of.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace fpi_host {
+
+// The display text in UTF-8: bytes below 0x80 unchanged, 0xEC as the micro
+// sign U+00B5 ("µ"), and every other byte from 0x80 up as U+FFFD, the
+// replacement character, since guessing a glyph would show a character the
+// plug-in never meant. `--raw` output keeps the original bytes.
+std::string DisplayTextToUtf8(std::string_view display_text);
+
+}  // namespace fpi_host
