@@ -146,18 +146,20 @@ int ReadAllRuns(const RunRequest& request, std::vector<SampleRun>& runs) {
   return status;
 }
 
-void PrintValues(const double* first, const double* last) {
-  constexpr std::array<const char*, FPI_RECORD_SIZE> kLabels = {"Mean: ", "SDev: ", "PtoP: "};
-  for (std::size_t i = 0; i < kLabels.size() && first + i < last; ++i) {
-    std::printf("%s%.17g\n", kLabels[i], first[i]);
-  }
+// The report is in the display's character set; --raw hands it on as is.
+void PrintReport(const char* report, ReportEncoding encoding) {
+  const std::string_view bytes = report != nullptr ? report : "";
+  WriteBytes(encoding == ReportEncoding::kRaw ? std::string(bytes)
+                                              : fpi_host::DisplayTextToUtf8(bytes));
 }
 
-void PrintRunResult(const fpi_host::PluginEntryPoints& entry, const SampleRun& run) {
+// The host's road of one result: the record goes to FPI_FormatText exactly
+// as FPI_Execute delimited it.
+const char* ComputeReport(const fpi_host::PluginEntryPoints& entry, const SampleRun& run) {
   double record[FPI_RECORD_SIZE] = {};
   const double* const samples = run.samples.data();
-  const double* end = entry.execute(samples, samples + run.samples.size(), 0, record);
-  PrintValues(record, end);
+  const double* const end = entry.execute(samples, samples + run.samples.size(), 0, record);
+  return entry.format_text(record, end);
 }
 
 int RunPlugin(const RunRequest& request) {
@@ -181,7 +183,7 @@ int RunPlugin(const RunRequest& request) {
       if (i > 0) WriteBytes("\n");
       WriteBytes("==> " + runs[i].name + " <==\n");
     }
-    PrintRunResult(plugin.entry, runs[i]);
+    PrintReport(ComputeReport(plugin.entry, runs[i]), request.encoding);
   }
   return FinishOutput(kSuccess);
 }
