@@ -1,8 +1,10 @@
 #include "loaded_plugin.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace plug_in_test {
 namespace {
@@ -29,5 +31,29 @@ const fpi_host::LoadedPlugin& Plugin() {
 const fpi_host::PluginEntryPoints& Entry() { return Plugin().entry; }
 
 void* ExportedAddress(const char* name) { return Plugin().library.FindSymbol(name); }
+
+StatisticsValues ExecuteOn(const std::vector<double>& samples) {
+  double record[FPI_RECORD_SIZE] = {};
+  const double* first = samples.data();
+  Entry().execute(first, first + samples.size(), 0, record);
+  return {record[FPI_RECORD_MEAN], record[FPI_RECORD_SDEV], record[FPI_RECORD_PTOP]};
+}
+
+std::string Describe(const std::vector<double>& samples) {
+  std::string text = "{";
+  for (const double sample : samples) {
+    if (text.size() > 1) text += ", ";
+    char buffer[40];
+    // %a drops a NaN's payload; the bits keep it.
+    if (std::isnan(sample)) {
+      std::snprintf(buffer, sizeof buffer, "nan(0x%016llx)",
+                    static_cast<unsigned long long>(Bits(sample)));
+    } else {
+      std::snprintf(buffer, sizeof buffer, "%a", sample);
+    }
+    text += buffer;
+  }
+  return text + "}";
+}
 
 }  // namespace plug_in_test

@@ -4,8 +4,11 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "plugin_loader.h"
+#include "reference_statistics.h"
 
 namespace plug_in_test {
 
@@ -13,7 +16,7 @@ namespace plug_in_test {
 inline constexpr const char kPluginPath[] = FPI_TEST_PLUGIN_PATH;
 
 // The plug-in, opened on first use and kept open for the whole program.
-// A failure to load fails the calling test with the loader's message.
+// A plug-in that cannot be loaded ends the program with the loader's message.
 const fpi_host::LoadedPlugin& Plugin();
 
 // The entry points, as a host resolves them.
@@ -21,6 +24,12 @@ const fpi_host::PluginEntryPoints& Entry();
 
 // The address the plug-in exports under `name`, or null.
 void* ExportedAddress(const char* name);
+
+// FPI_Execute over the whole of `samples`, as a host calls it.
+StatisticsValues ExecuteOn(const std::vector<double>& samples);
+
+// Samples as exact hexadecimal floating-point text, for failure messages.
+std::string Describe(const std::vector<double>& samples);
 
 inline std::uint64_t Bits(double value) {
   std::uint64_t bits;

@@ -1,0 +1,214 @@
+// What FPI_Execute does with its pointers: the value it returns, the three
+// doubles it writes and nothing more, null and reversed ranges, a null
+// output buffer, and reads that stay inside the run.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "loaded_plugin.h"
+#include "reference_statistics.h"
+
+#if defined(__unix__) || defined(__APPLE__)
+#include <sys/mman.h>
+#include <unistd.h>
+#define FPI_TEST_HAS_GUARD_PAGES 1
+#endif
+
+namespace plug_in_test {
+namespace {
+
+// A bit pattern no statistic produces: a signalling NaN with a payload.
+constexpr std::uint64_t kCanaryBits = 0x7FF4'DEAD'BEEF'0001ull;
+
+// An output buffer with one canary double on each side of the record.
+struct GuardedRecord {
+  std::array<double, FPI_RECORD_SIZE + 2> slots;
+
+  GuardedRecord() { slots.fill(FromBits(kCanaryBits)); }
+  double* Out() { return slots.data() + 1; }
+  bool CanariesIntact() const {
+    return Bits(slots.front()) == kCanaryBits && Bits(slots.back()) == kCanaryBits;
+  }
+  bool RecordIsZeros() const {
+    return Bits(slots[1]) == 0 && Bits(slots[2]) == 0 && Bits(slots[3]) == 0;
+  }
+};
+
+const std::vector<double> kSamples = {1.0, 2.0, 3.0, 4.0, 10.0};
+
+TEST(ExecuteRange, WritesExactlyThreeDoublesAndReturnsThePointerPastThem) {
+  GuardedRecord record;
+  const double* first = kSamples.data();
+  double* end = Entry().execute(first, first + kSamples.size(), 0, record.Out());
+  EXPECT_EQ(end, record.Out() + 3);
+  EXPECT_TRUE(record.CanariesIntact());
+  const StatisticsValues expected = ReferenceStatistics(kSamples);
+  EXPECT_EQ(Bits(record.slots[1]), Bits(expected.mean));
+  EXPECT_EQ(Bits(record.slots[2]), Bits(expected.sdev));
+  EXPECT_EQ(Bits(record.slots[3]), Bits(expected.ptop));
+}
+
+TEST(ExecuteRange, EmptyRunOverwritesTheWholeRecordWithZeros) {
+  GuardedRecord record;
+  const double* first = kSamples.data();
+  EXPECT_EQ(Entry().execute(first, first, 0, record.Out()), record.Out() + 3);
+  EXPECT_TRUE(record.RecordIsZeros());
+  EXPECT_TRUE(record.CanariesIntact());
+}
+
+TEST(ExecuteRange, ReservedArgumentChangesNothing) {
+  const double* first = kSamples.data();
+  const StatisticsValues expected = ReferenceStatistics(kSamples);
+  for (const std::int32_t reserved : {0, 1, -1, 0x7FFFFFFF}) {
+    GuardedRecord record;
+    EXPECT_EQ(Entry().execute(first, first + kSamples.size(), reserved, record.Out()),
+              record.Out() + 3);
+    EXPECT_EQ(Bits(record.slots[1]), Bits(expected.mean)) << "reserved " << reserved;
+    EXPECT_EQ(Bits(record.slots[2]), Bits(expected.sdev)) << "reserved " << reserved;
+    EXPECT_EQ(Bits(record.slots[3]), Bits(expected.ptop)) << "reserved " << reserved;
+  }
+}
+
+struct DegenerateRange {
+  const char* name;
+  const double* first;
+  const double* last;
+};
+
+// Ranges a careless host may pass: each is an empty run.
+std::vector<DegenerateRange> DegenerateRanges() {
+  const double* first = kSamples.data();
+  const double* last = first + kSamples.size();
+  return {
+      {"both null", nullptr, nullptr},
+      {"null first", nullptr, last},
+      {"null last", first, nullptr},
+      {"reversed", last, first},
+      {"reversed by one", first + 1, first},
+  };
+}
+
+TEST(ExecuteRange, NullAndReversedRangesAreEmptyRuns) {
+  for (const DegenerateRange& range : DegenerateRanges()) {
+    GuardedRecord record;
+    EXPECT_EQ(Entry().execute(range.first, range.last, 0, record.Out()), record.Out() + 3)
+        << range.name;
+    EXPECT_TRUE(record.RecordIsZeros()) << range.name;
+    EXPECT_TRUE(record.CanariesIntact()) << range.name;
+  }
+}
+
+TEST(ExecuteRange, NullOutputBufferGivesANullResult) {
+  const double* first = kSamples.data();
+  EXPECT_EQ(Entry().execute(first, first + kSamples.size(), 0, nullptr), nullptr);
+  EXPECT_EQ(Entry().execute(first, first, 0, nullptr), nullptr);
+  for (const DegenerateRange& range : DegenerateRanges()) {
+    EXPECT_EQ(Entry().execute(range.first, range.last, 0, nullptr), nullptr) << range.name;
+  }
+}
+
+// Calls on separate buffers share nothing: each thread must see exactly the
+// results it would see alone.
+TEST(ExecuteRange, ConcurrentCallsOnSeparateBuffersDoNotInterfere) {
+  constexpr int kThreads = 4;
+  constexpr int kCallsPerThread = 2000;
+  std::array<int, kThreads> mismatches{};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([t, &mismatches] {
+      std::vector<double> samples(static_cast<std::size_t>(50 + 37 * t));
+      for (std::size_t i = 0; i < samples.size(); ++i) {
+        samples[i] = static_cast<double>((i * 7919u + static_cast<std::size_t>(t)) % 1000u) / 7.0;
+      }
+      const StatisticsValues expected = ReferenceStatistics(samples);
+      for (int call = 0; call < kCallsPerThread; ++call) {
+        const StatisticsValues actual = ExecuteOn(samples);
+        if (Bits(actual.mean) != Bits(expected.mean) || Bits(actual.sdev) != Bits(expected.sdev) ||
+            Bits(actual.ptop) != Bits(expected.ptop)) {
+          ++mismatches[static_cast<std::size_t>(t)];
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (int t = 0; t < kThreads; ++t) {
+    EXPECT_EQ(mismatches[static_cast<std::size_t>(t)], 0) << "thread " << t;
+  }
+}
+
+#if defined(FPI_TEST_HAS_GUARD_PAGES)
+
+// One readable page of samples between two inaccessible pages: a read
+// before the first sample or at the end pointer faults and ends the test.
+class GuardedSamples {
+ public:
+  GuardedSamples() : page_(static_cast<std::size_t>(sysconf(_SC_PAGESIZE))) {
+    void* mapping = mmap(nullptr, 3 * page_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapping == MAP_FAILED) return;
+    base_ = static_cast<unsigned char*>(mapping);
+    if (mprotect(base_ + page_, page_, PROT_READ | PROT_WRITE) != 0) Unmap();
+  }
+  ~GuardedSamples() { Unmap(); }
+  GuardedSamples(const GuardedSamples&) = delete;
+  GuardedSamples& operator=(const GuardedSamples&) = delete;
+
+  bool Ready() const { return base_ != nullptr; }
+
+  // Copies `samples` so that the last one ends exactly at the upper guard.
+  const double* Place(const std::vector<double>& samples) {
+    double* end = UpperGuard();
+    double* first = end - samples.size();
+    for (std::size_t i = 0; i < samples.size(); ++i) first[i] = samples[i];
+    return first;
+  }
+  double* LowerGuardEnd() { return reinterpret_cast<double*>(base_ + page_); }
+  double* UpperGuard() { return reinterpret_cast<double*>(base_ + 2 * page_); }
+
+ private:
+  void Unmap() {
+    if (base_ != nullptr) munmap(base_, 3 * page_);
+    base_ = nullptr;
+  }
+  std::size_t page_;
+  unsigned char* base_ = nullptr;
+};
+
+TEST(ExecuteRange, ReadsNothingBeyondTheEndOfTheRun) {
+  GuardedSamples memory;
+  if (!memory.Ready()) GTEST_SKIP() << "cannot map guard pages";
+  const double* first = memory.Place(kSamples);
+  GuardedRecord record;
+  Entry().execute(first, first + kSamples.size(), 0, record.Out());
+  const StatisticsValues expected = ReferenceStatistics(kSamples);
+  EXPECT_EQ(Bits(record.slots[1]), Bits(expected.mean));
+  EXPECT_EQ(Bits(record.slots[2]), Bits(expected.sdev));
+  EXPECT_EQ(Bits(record.slots[3]), Bits(expected.ptop));
+}
+
+TEST(ExecuteRange, EmptyAndReversedRangesReadNothing) {
+  GuardedSamples memory;
+  if (!memory.Ready()) GTEST_SKIP() << "cannot map guard pages";
+  // Every pointer here lies in an inaccessible page.
+  const double* guard = memory.UpperGuard();
+  const double* below = memory.LowerGuardEnd() - 1;
+  const DegenerateRange ranges[] = {
+      {"empty at a guard", guard, guard},
+      {"reversed inside a guard", guard + 2, guard},
+      {"reversed across the samples", guard + 1, below},
+  };
+  for (const DegenerateRange& range : ranges) {
+    GuardedRecord record;
+    EXPECT_EQ(Entry().execute(range.first, range.last, 0, record.Out()), record.Out() + 3)
+        << range.name;
+    EXPECT_TRUE(record.RecordIsZeros()) << range.name;
+  }
+}
+
+#endif  // FPI_TEST_HAS_GUARD_PAGES
+
+}  // namespace
+}  // namespace plug_in_test

@@ -1,0 +1,178 @@
+// FPI_Execute's three values, bit for bit, against the reference loop and,
+// for hand-picked runs, against values worked out by hand.
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "loaded_plugin.h"
+#include "reference_statistics.h"
+
+namespace plug_in_test {
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kTiniest = std::numeric_limits<double>::denorm_min();
+constexpr double kLargest = std::numeric_limits<double>::max();
+
+// A NaN in the expectation stands for any NaN; every other value must match
+// bit for bit, so that +0 and -0 are told apart.
+::testing::AssertionResult Matches(const char* what, double expected, double actual) {
+  if (std::isnan(expected) ? std::isnan(actual) : Bits(expected) == Bits(actual)) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << what << ": expected " << std::hexfloat << expected
+                                       << ", got " << actual;
+}
+
+::testing::AssertionResult SameBitsAsReference(const std::vector<double>& samples) {
+  const StatisticsValues expected = ReferenceStatistics(samples);
+  const StatisticsValues actual = ExecuteOn(samples);
+  if (Bits(expected.mean) == Bits(actual.mean) && Bits(expected.sdev) == Bits(actual.sdev) &&
+      Bits(expected.ptop) == Bits(actual.ptop)) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure()
+         << "samples " << Describe(samples) << std::hex << "\n  expected bits " << Bits(expected.mean)
+         << ' ' << Bits(expected.sdev) << ' ' << Bits(expected.ptop) << "\n  actual bits   "
+         << Bits(actual.mean) << ' ' << Bits(actual.sdev) << ' ' << Bits(actual.ptop);
+}
+
+struct HandPickedRun {
+  const char* name;
+  std::vector<double> samples;
+  StatisticsValues expected;
+};
+
+// Expected values worked out by hand from the definition of each statistic.
+const HandPickedRun kHandPickedRuns[] = {
+    {"empty", {}, {0.0, 0.0, 0.0}},
+    {"one sample", {7.25}, {7.25, 0.0, 0.0}},
+    {"one negative sample", {-3.5}, {-3.5, 0.0, 0.0}},
+    // The running total starts at +0, and +0 + -0 is +0.
+    {"one negative zero", {-0.0}, {0.0, 0.0, 0.0}},
+    {"one to four", {1.0, 2.0, 3.0, 4.0}, {2.5, std::sqrt(5.0 / 3.0), 3.0}},
+    {"constant", {2.0, 2.0, 2.0}, {2.0, 0.0, 0.0}},
+    {"large offset", {1e9, 1e9 + 1.0, 1e9 + 2.0}, {1e9 + 1.0, 1.0, 2.0}},
+    {"two values", {-1.5, 2.5}, {0.5, std::sqrt(8.0), 4.0}},
+    {"descending", {4.0, 3.0, 2.0, 1.0}, {2.5, std::sqrt(5.0 / 3.0), 3.0}},
+    // NaN deviations make the sum of squares NaN, which reports a spread of 0;
+    // the extremes pass over a NaN that is not the first sample.
+    {"NaN inside", {1.0, kNaN, 3.0}, {kNaN, 0.0, 2.0}},
+    {"NaN last", {1.0, 3.0, kNaN}, {kNaN, 0.0, 2.0}},
+    // A NaN first sample stays both extremes.
+    {"NaN first", {kNaN, 1.0, 2.0}, {kNaN, 0.0, kNaN}},
+    // 0 * infinity for the first sample: the spread is reported as 0.
+    {"infinity then one", {kInf, 1.0}, {kInf, 0.0, kInf}},
+    {"one then infinity", {1.0, kInf}, {kInf, kInf, kInf}},
+    {"one infinity", {kInf}, {kInf, 0.0, kNaN}},
+    {"one negative infinity", {-kInf}, {-kInf, 0.0, kNaN}},
+    {"both infinities", {-kInf, kInf}, {kNaN, 0.0, kInf}},
+    // The total overflows while every deviation stays 0.
+    {"overflowing total", {kLargest, kLargest}, {kInf, 0.0, 0.0}},
+    // The squared deviations underflow to 0.
+    {"subnormals", {kTiniest, 3.0 * kTiniest}, {2.0 * kTiniest, 0.0, 2.0 * kTiniest}},
+    // Ties keep the earliest sample: both extremes are -0, and -0 - -0 is +0.
+    // A scan that let the later +0 win one extreme would give -0 - +0 = -0.
+    {"signed zero tie", {-0.0, 0.0}, {0.0, 0.0, 0.0}},
+    {"signed zero tie reversed", {0.0, -0.0}, {0.0, 0.0, 0.0}},
+    {"zero between", {3.0, -0.0, 0.0}, {1.0, std::sqrt(3.0), 3.0}},
+};
+
+TEST(ExecuteValues, HandPickedRunsGiveTheWorkedOutValues) {
+  for (const HandPickedRun& run : kHandPickedRuns) {
+    SCOPED_TRACE(run.name);
+    const StatisticsValues actual = ExecuteOn(run.samples);
+    EXPECT_TRUE(Matches("mean", run.expected.mean, actual.mean));
+    EXPECT_TRUE(Matches("sdev", run.expected.sdev, actual.sdev));
+    EXPECT_TRUE(Matches("ptop", run.expected.ptop, actual.ptop));
+  }
+}
+
+TEST(ExecuteValues, HandPickedRunsMatchTheReferenceBitForBit) {
+  for (const HandPickedRun& run : kHandPickedRuns) {
+    EXPECT_TRUE(SameBitsAsReference(run.samples)) << run.name;
+  }
+}
+
+// Draws samples from a mix of ordinary values and every awkward kind of
+// double, so that random runs meet them in all positions.
+class SampleSource {
+ public:
+  explicit SampleSource(std::uint64_t seed) : engine_(seed) {}
+
+  double Next() {
+    switch (Pick(16)) {
+      case 0: return Uniform(-1.0, 1.0);
+      case 1: return Uniform(-1e6, 1e6);
+      case 2: return 1e9 + Uniform(0.0, 8.0);
+      case 3: return static_cast<double>(Pick(7)) - 3.0;  // small integers and ties
+      case 4: return Sign() * std::ldexp(Uniform(1.0, 2.0), static_cast<int>(Pick(40)) + 980);
+      case 5: return Sign() * std::ldexp(Uniform(1.0, 2.0), -static_cast<int>(Pick(60)) - 960);
+      case 6: return Sign() * FromBits(1 + engine_() % 0x000FFFFFFFFFFFFFull);  // subnormal
+      case 7: return Sign() * kTiniest;
+      case 8: return Sign() * 0.0;
+      case 9: return Sign() * kInf;
+      case 10: return Sign() * kLargest;
+      case 11: return QuietNaN();
+      case 12: return RandomFiniteBits();
+      default: return Uniform(-100.0, 100.0);
+    }
+  }
+
+  std::size_t Length() {
+    switch (Pick(8)) {
+      case 0: return 0;
+      case 1: return 1;
+      case 2: return 2;
+      case 3: return 3 + Pick(3);
+      case 4: return 100 + Pick(1000);
+      default: return Pick(40);
+    }
+  }
+
+  std::vector<double> Run() {
+    std::vector<double> samples(Length());
+    // A few runs keep to one kind of value, where long stretches of the
+    // same magnitude stress the accumulation more than a mix does.
+    const bool ordinary_only = Pick(4) == 0;
+    for (double& sample : samples) sample = ordinary_only ? Uniform(-1e3, 1e3) : Next();
+    return samples;
+  }
+
+ private:
+  std::uint64_t Pick(std::uint64_t count) { return engine_() % count; }
+  double Uniform(double low, double high) {
+    return std::uniform_real_distribution<double>(low, high)(engine_);
+  }
+  double Sign() { return Pick(2) == 0 ? 1.0 : -1.0; }
+  double QuietNaN() {
+    const std::uint64_t payload = engine_() & 0x0007FFFFFFFFFFFFull;
+    return FromBits((Pick(2) << 63) | 0x7FF8000000000000ull | payload);
+  }
+  double RandomFiniteBits() {
+    const double value = FromBits(engine_());
+    return std::isfinite(value) ? value : 0.5;
+  }
+
+  std::mt19937_64 engine_;
+};
+
+TEST(ExecuteValues, RandomRunsMatchTheReferenceBitForBit) {
+  SampleSource source(0x5eed'0001);
+  constexpr int kRuns = 20000;
+  int failures = 0;
+  for (int run = 0; run < kRuns && failures < 10; ++run) {
+    const std::vector<double> samples = source.Run();
+    const ::testing::AssertionResult same = SameBitsAsReference(samples);
+    if (!same) ++failures;
+    EXPECT_TRUE(same) << "run " << run;
+  }
+}
+
+}  // namespace
+}  // namespace plug_in_test

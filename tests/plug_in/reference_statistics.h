@@ -1,0 +1,20 @@
+// An independent statement of what FPI_Execute must write, for comparing the
+// plug-in's results bit for bit.
+#pragma once
+
+#include <vector>
+
+namespace plug_in_test {
+
+struct StatisticsValues {
+  double mean;
+  double sdev;
+  double ptop;
+};
+
+// The straightforward one-pass loop: running total, deviation from the mean
+// of the samples seen so far, sum of squared deviations weighted (n-1)/n,
+// and strict-comparison extremes that keep the earliest of equal samples.
+StatisticsValues ReferenceStatistics(const std::vector<double>& samples);
+
+}  // namespace plug_in_test
