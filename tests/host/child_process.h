@@ -1,0 +1,28 @@
+// Running a program as a child process with given standard input, capturing
+// its standard output, standard error and exit status.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace host_test {
+
+struct ChildResult {
+  int exit_status = -1;  // the status passed to exit, or -1 if killed by a signal
+  std::string out;
+  std::string err;
+};
+
+ChildResult RunChild(const std::string& program, const std::vector<std::string>& arguments,
+                     const std::string& standard_input = "");
+
+// A fresh path in the test's temporary directory, unique across the test
+// processes that CTest may run at the same time.
+std::string TemporaryPath(const std::string& stem);
+
+// Writes `contents` to a fresh temporary file and returns its path.
+std::string WriteTemporaryFile(const std::string& stem, const std::string& contents);
+
+std::string ReadFile(const std::string& path);
+
+}  // namespace host_test
