@@ -1,0 +1,108 @@
+// Loading, using and unloading the plug-in many times in one process, as a
+// host that opens plug-ins on demand does: the report buffer is released at
+// every unload, nothing else accumulates, and the library really leaves the
+// process, so that the next load starts from nothing.
+//
+// This is a program of its own: a plug-in kept open by another test in the
+// same process would never be unloaded.
+#include <cstddef>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "plugin_loader.h"
+
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
+#include <malloc.h>
+#define FPI_TEST_HAS_MALLINFO2 1
+#endif
+
+#if !defined(_WIN32)
+#include <dlfcn.h>
+#define FPI_TEST_HAS_RTLD_NOLOAD 1
+#endif
+
+namespace {
+
+constexpr const char kPluginPath[] = FPI_TEST_PLUGIN_PATH;
+
+// Whether the plug-in is still mapped in this process, without loading it.
+bool PluginIsResident() {
+#if defined(FPI_TEST_HAS_RTLD_NOLOAD)
+  void* handle = dlopen(kPluginPath, RTLD_NOW | RTLD_NOLOAD);
+  if (handle == nullptr) return false;
+  dlclose(handle);
+  return true;
+#else
+  return false;
+#endif
+}
+
+// Reports long enough to live outside any small-string buffer, so that a
+// report buffer surviving the unload would show as heap growth.
+const std::vector<std::vector<double>> kRecords = {
+    {1234.5678, 0.00123, 0.0},
+    {-123456.789, -0.000123456, 9.87654e-20},
+    {1.5e27, -3e-30, 1e-6},
+};
+
+// One host session: load, identify, compute, report, unload. Returns what
+// went wrong, or the empty text.
+std::string LoadReportAndUnload() {
+  fpi_host::LoadedPlugin plugin;
+  std::string error;
+  if (!fpi_host::LoadPlugin(kPluginPath, plugin, error)) return "load failed: " + error;
+  const std::vector<double> samples = {1.0, 2.0, 3.0, 4.0};
+  double record[FPI_RECORD_SIZE];
+  const double* end = plugin.entry.execute(samples.data(), samples.data() + samples.size(), 0,
+                                           record);
+  const char* text = plugin.entry.format_text(record, end);
+  if (text == nullptr || std::strlen(text) == 0) return "no report";
+  for (const std::vector<double>& values : kRecords) {
+    text = plugin.entry.format_text(values.data(), values.data() + values.size());
+    if (text == nullptr || std::strlen(text) == 0) return "no report";
+  }
+  plugin.library.Close();
+  if (PluginIsResident()) return "the plug-in stayed loaded after its last close";
+  return "";
+}
+
+TEST(Lifecycle, EveryUnloadRemovesThePlugInFromTheProcess) {
+  ASSERT_FALSE(PluginIsResident()) << "loaded before the test began";
+#if !defined(FPI_TEST_HAS_RTLD_NOLOAD)
+  GTEST_SKIP() << "no way to ask the loader whether a library is resident";
+#endif
+  for (int session = 0; session < 20; ++session) {
+    const std::string problem = LoadReportAndUnload();
+    ASSERT_EQ(problem, "") << "session " << session;
+  }
+}
+
+#if defined(FPI_TEST_HAS_MALLINFO2)
+
+std::size_t HeapBytesInUse() { return mallinfo2().uordblks; }
+
+TEST(Lifecycle, RepeatedSessionsDoNotGrowTheHeap) {
+  // glibc's loader grows its own bookkeeping over the first few loads of a
+  // library (a few hundred bytes each, for about six loads), then stays put.
+  for (int session = 0; session < 20; ++session) {
+    ASSERT_EQ(LoadReportAndUnload(), "") << "warm-up session " << session;
+  }
+  constexpr int kSessions = 200;
+  std::vector<std::string> problems;
+  problems.reserve(kSessions);
+  const std::size_t before = HeapBytesInUse();
+  for (int session = 0; session < kSessions; ++session) problems.push_back(LoadReportAndUnload());
+  const std::size_t after = HeapBytesInUse();
+  for (int session = 0; session < kSessions; ++session) {
+    ASSERT_EQ(problems[static_cast<std::size_t>(session)], "") << "session " << session;
+  }
+  EXPECT_LE(after, before) << "heap in use grew by " << (after - before) << " bytes over "
+                           << kSessions << " sessions";
+}
+
+#endif  // FPI_TEST_HAS_MALLINFO2
+
+}  // namespace
