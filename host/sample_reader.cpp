@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <initializer_list>
+#include <limits>
 #include <system_error>
 
 #if defined(_WIN32)
@@ -50,6 +52,35 @@ TokenValue ParseNumber(std::string_view token, double& value) {
   return TokenValue::kNumber;
 }
 
+// Calls visit(token, line) for every token of `text` in order, until it
+// returns false.
+template <typename Visitor>
+void ForEachToken(std::string_view text, Visitor visit) {
+  std::size_t line = 1;
+  std::size_t i = 0;
+  const std::size_t size = text.size();
+  while (i < size) {
+    switch (ClassOf(text[i])) {
+      case CharClass::kNewline:
+        ++line;
+        ++i;
+        break;
+      case CharClass::kSeparator:
+        ++i;
+        break;
+      case CharClass::kComment:
+        while (i < size && text[i] != '\n') ++i;
+        break;
+      case CharClass::kToken: {
+        const std::size_t start = i;
+        while (i < size && ClassOf(text[i]) == CharClass::kToken) ++i;
+        if (!visit(text.substr(start, i - start), line)) return;
+        break;
+      }
+    }
+  }
+}
+
 ReadOutcome BadToken(const std::string& name, std::size_t line, const char* what,
                      std::string_view token) {
   ReadOutcome outcome;
@@ -83,6 +114,15 @@ bool ReadAll(std::FILE* file, std::string& contents) {
   return std::ferror(file) == 0;
 }
 
+// Reserving the size up front spares large inputs a chain of copies; the
+// size is only a hint, the reading itself decides.
+std::size_t ExpectedFileSize(const std::string& path) {
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  if (error || size > std::numeric_limits<std::size_t>::max()) return 0;
+  return static_cast<std::size_t>(size);
+}
+
 }  // namespace
 
 std::string InputDisplayName(const std::string& path) {
@@ -91,40 +131,32 @@ std::string InputDisplayName(const std::string& path) {
 
 ReadOutcome ParseTextSamples(std::string_view text, const std::string& name,
                              std::vector<double>& samples) {
-  std::size_t line = 1;
-  std::size_t i = 0;
-  const std::size_t size = text.size();
-  while (i < size) {
-    switch (ClassOf(text[i])) {
-      case CharClass::kNewline:
-        ++line;
-        ++i;
-        break;
-      case CharClass::kSeparator:
-        ++i;
-        break;
-      case CharClass::kComment:
-        while (i < size && text[i] != '\n') ++i;
-        break;
-      case CharClass::kToken: {
-        const std::size_t start = i;
-        while (i < size && ClassOf(text[i]) == CharClass::kToken) ++i;
-        const std::string_view token = text.substr(start, i - start);
-        double value = 0.0;
-        switch (ParseNumber(token, value)) {
-          case TokenValue::kNumber:
-            samples.push_back(value);
-            break;
-          case TokenValue::kNotANumber:
-            return BadToken(name, line, "not a number", token);
-          case TokenValue::kOutOfRange:
-            return BadToken(name, line, "out of range", token);
-        }
-        break;
-      }
+  // Counting first lets the run be allocated once: growing it step by step
+  // costs more than the parsing itself once runs reach millions of samples.
+  std::size_t count = 0;
+  ForEachToken(text, [&count](std::string_view, std::size_t) {
+    ++count;
+    return true;
+  });
+  samples.reserve(samples.size() + count);
+
+  ReadOutcome outcome;
+  ForEachToken(text, [&](std::string_view token, std::size_t line) {
+    double value = 0.0;
+    switch (ParseNumber(token, value)) {
+      case TokenValue::kNumber:
+        samples.push_back(value);
+        return true;
+      case TokenValue::kNotANumber:
+        outcome = BadToken(name, line, "not a number", token);
+        return false;
+      case TokenValue::kOutOfRange:
+        outcome = BadToken(name, line, "out of range", token);
+        return false;
     }
-  }
-  return ReadOutcome();
+    return false;
+  });
+  return outcome;
 }
 
 ReadOutcome ParseBinarySamples(std::string_view bytes, const std::string& name,
@@ -162,6 +194,7 @@ ReadOutcome ReadWholeInput(const std::string& path, std::string& contents) {
   errno = 0;
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) return Unreadable(name, errno);
+  contents.reserve(ExpectedFileSize(path));
   errno = 0;
   const bool read = ReadAll(file, contents);
   const int read_error = errno;
