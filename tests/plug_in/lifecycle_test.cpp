@@ -94,6 +94,9 @@ TEST(Lifecycle, RepeatedSessionsDoNotGrowTheHeap) {
   std::vector<std::string> problems;
   problems.reserve(kSessions);
   const std::size_t before = HeapBytesInUse();
+  // A replacement allocator (a sanitizer's, say) may not report through
+  // mallinfo2 at all; the comparison would then prove nothing.
+  if (before == 0) GTEST_SKIP() << "the allocator reports no heap use through mallinfo2";
   for (int session = 0; session < kSessions; ++session) problems.push_back(LoadReportAndUnload());
   const std::size_t after = HeapBytesInUse();
   for (int session = 0; session < kSessions; ++session) {
