@@ -19,6 +19,10 @@ if [ "$(id -u)" -eq 0 ] && command -v dpkg-query >/dev/null; then
 fi
 
 jobs=$(nproc 2>/dev/null || echo 2)
-cmake --preset ci
-cmake --build --preset ci --parallel "$jobs"
-ctest --preset ci --parallel "$jobs"
+# Every test twice: optimised with warnings as errors, then under
+# AddressSanitizer and UndefinedBehaviorSanitizer.
+for preset in ci sanitize; do
+  cmake --preset "$preset"
+  cmake --build --preset "$preset" --parallel "$jobs"
+  ctest --preset "$preset" --parallel "$jobs"
+done
