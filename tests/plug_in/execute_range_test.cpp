@@ -36,6 +36,10 @@ struct GuardedRecord {
   bool RecordIsZeros() const {
     return Bits(slots[1]) == 0 && Bits(slots[2]) == 0 && Bits(slots[3]) == 0;
   }
+  bool RecordMatches(const StatisticsValues& expected) const {
+    return Bits(slots[1]) == Bits(expected.mean) && Bits(slots[2]) == Bits(expected.sdev) &&
+           Bits(slots[3]) == Bits(expected.ptop);
+  }
 };
 
 const std::vector<double> kSamples = {1.0, 2.0, 3.0, 4.0, 10.0};
@@ -46,10 +50,7 @@ TEST(ExecuteRange, WritesExactlyThreeDoublesAndReturnsThePointerPastThem) {
   double* end = Entry().execute(first, first + kSamples.size(), 0, record.Out());
   EXPECT_EQ(end, record.Out() + 3);
   EXPECT_TRUE(record.CanariesIntact());
-  const StatisticsValues expected = ReferenceStatistics(kSamples);
-  EXPECT_EQ(Bits(record.slots[1]), Bits(expected.mean));
-  EXPECT_EQ(Bits(record.slots[2]), Bits(expected.sdev));
-  EXPECT_EQ(Bits(record.slots[3]), Bits(expected.ptop));
+  EXPECT_TRUE(record.RecordMatches(ReferenceStatistics(kSamples)));
 }
 
 TEST(ExecuteRange, EmptyRunOverwritesTheWholeRecordWithZeros) {
@@ -67,9 +68,7 @@ TEST(ExecuteRange, ReservedArgumentChangesNothing) {
     GuardedRecord record;
     EXPECT_EQ(Entry().execute(first, first + kSamples.size(), reserved, record.Out()),
               record.Out() + 3);
-    EXPECT_EQ(Bits(record.slots[1]), Bits(expected.mean)) << "reserved " << reserved;
-    EXPECT_EQ(Bits(record.slots[2]), Bits(expected.sdev)) << "reserved " << reserved;
-    EXPECT_EQ(Bits(record.slots[3]), Bits(expected.ptop)) << "reserved " << reserved;
+    EXPECT_TRUE(record.RecordMatches(expected)) << "reserved " << reserved;
   }
 }
 
@@ -183,10 +182,7 @@ TEST(ExecuteRange, ReadsNothingBeyondTheEndOfTheRun) {
   const double* first = memory.Place(kSamples);
   GuardedRecord record;
   Entry().execute(first, first + kSamples.size(), 0, record.Out());
-  const StatisticsValues expected = ReferenceStatistics(kSamples);
-  EXPECT_EQ(Bits(record.slots[1]), Bits(expected.mean));
-  EXPECT_EQ(Bits(record.slots[2]), Bits(expected.sdev));
-  EXPECT_EQ(Bits(record.slots[3]), Bits(expected.ptop));
+  EXPECT_TRUE(record.RecordMatches(ReferenceStatistics(kSamples)));
 }
 
 TEST(ExecuteRange, EmptyAndReversedRangesReadNothing) {
