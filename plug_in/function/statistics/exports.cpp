@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-
 #include <string>
 
 #include "empty_text.h"
