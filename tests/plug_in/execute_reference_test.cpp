@@ -3,12 +3,12 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "loaded_plugin.h"
+#include "random_doubles.h"
 #include "reference_statistics.h"
 
 namespace plug_in_test {
@@ -101,9 +101,9 @@ TEST(ExecuteValues, HandPickedRunsMatchTheReferenceBitForBit) {
 
 // Draws samples from a mix of ordinary values and every awkward kind of
 // double, so that random runs meet them in all positions.
-class SampleSource {
+class SampleSource : RandomDoubles {
  public:
-  explicit SampleSource(std::uint64_t seed) : engine_(seed) {}
+  explicit SampleSource(std::uint64_t seed) : RandomDoubles(seed) {}
 
   double Next() {
     switch (Pick(16)) {
@@ -113,13 +113,13 @@ class SampleSource {
       case 3: return static_cast<double>(Pick(7)) - 3.0;  // small integers and ties
       case 4: return Sign() * std::ldexp(Uniform(1.0, 2.0), static_cast<int>(Pick(40)) + 980);
       case 5: return Sign() * std::ldexp(Uniform(1.0, 2.0), -static_cast<int>(Pick(60)) - 960);
-      case 6: return Sign() * FromBits(1 + engine_() % 0x000FFFFFFFFFFFFFull);  // subnormal
+      case 6: return Sign() * FromBits(1 + Word() % 0x000FFFFFFFFFFFFFull);  // subnormal
       case 7: return Sign() * kTiniest;
       case 8: return Sign() * 0.0;
       case 9: return Sign() * kInf;
       case 10: return Sign() * kLargest;
       case 11: return QuietNaN();
-      case 12: return RandomFiniteBits();
+      case 12: return FiniteBits(0.5);
       default: return Uniform(-100.0, 100.0);
     }
   }
@@ -145,21 +145,10 @@ class SampleSource {
   }
 
  private:
-  std::uint64_t Pick(std::uint64_t count) { return engine_() % count; }
-  double Uniform(double low, double high) {
-    return std::uniform_real_distribution<double>(low, high)(engine_);
-  }
-  double Sign() { return Pick(2) == 0 ? 1.0 : -1.0; }
   double QuietNaN() {
-    const std::uint64_t payload = engine_() & 0x0007FFFFFFFFFFFFull;
+    const std::uint64_t payload = Word() & 0x0007FFFFFFFFFFFFull;
     return FromBits((Pick(2) << 63) | 0x7FF8000000000000ull | payload);
   }
-  double RandomFiniteBits() {
-    const double value = FromBits(engine_());
-    return std::isfinite(value) ? value : 0.5;
-  }
-
-  std::mt19937_64 engine_;
 };
 
 TEST(ExecuteValues, RandomRunsMatchTheReferenceBitForBit) {

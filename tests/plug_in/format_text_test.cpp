@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,6 +13,7 @@
 
 #include "engineering_format.h"
 #include "loaded_plugin.h"
+#include "random_doubles.h"
 
 namespace plug_in_test {
 namespace {
@@ -132,9 +132,9 @@ std::string ExpectedLine(const char* label, double value) {
 }
 
 // Values from every part of the double range, with the awkward ones often.
-class ValueSource {
+class ValueSource : RandomDoubles {
  public:
-  explicit ValueSource(std::uint64_t seed) : engine_(seed) {}
+  explicit ValueSource(std::uint64_t seed) : RandomDoubles(seed) {}
 
   double Next() {
     switch (Pick(12)) {
@@ -142,8 +142,8 @@ class ValueSource {
       case 1: return kNaN;
       case 2: return Sign() * 0.0;
       case 3: return Sign() * std::numeric_limits<double>::denorm_min();
-      case 4: return RandomFiniteBits();
-      case 5: return RandomFiniteBits();
+      case 4: return FiniteBits(1.0);
+      case 5: return FiniteBits(1.0);
       // Rounding carries at six digits: 999999.5 and its scaled kin.
       case 6: return Sign() * (999999.5 + Uniform(-0.6, 0.6)) * PowerOfTen(-30, 30);
       case 7: return Sign() * static_cast<double>(Pick(1000000)) * PowerOfTen(-30, 30);
@@ -152,21 +152,10 @@ class ValueSource {
   }
 
  private:
-  std::uint64_t Pick(std::uint64_t count) { return engine_() % count; }
-  double Uniform(double low, double high) {
-    return std::uniform_real_distribution<double>(low, high)(engine_);
-  }
-  double Sign() { return Pick(2) == 0 ? 1.0 : -1.0; }
   double PowerOfTen(int lowest, int highest) {
     const auto span = static_cast<std::uint64_t>(highest - lowest + 1);
     return std::pow(10.0, lowest + static_cast<int>(Pick(span)));
   }
-  double RandomFiniteBits() {
-    const double value = FromBits(engine_());
-    return std::isfinite(value) ? value : 1.0;
-  }
-
-  std::mt19937_64 engine_;
 };
 
 TEST(FormatText, RandomRecordsMatchTheFormatterLineByLine) {
