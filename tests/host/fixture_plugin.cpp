@@ -17,20 +17,23 @@
 
 extern "C" {
 
-FPI_EXPORT const char* FPI_CALL FPI_GetFunctionInfo(int32_t index) {
+FPI_EXPORT const char* FPI_CALL FPI_GetFunctionInfo(int32_t index) FPI_NOEXCEPT {
   return index == FPI_INFO_INTERFACE ? FIXTURE_INTERFACE_TAG : "fixture";
 }
 
-FPI_EXPORT bool FPI_CALL FPI_IsEnable(void) { return FIXTURE_ENABLED; }
+FPI_EXPORT bool FPI_CALL FPI_IsEnable(void) FPI_NOEXCEPT { return FIXTURE_ENABLED; }
 
-FPI_EXPORT const char* FPI_CALL FPI_GetParamLabel(void) { return ""; }
+FPI_EXPORT const char* FPI_CALL FPI_GetParamLabel(void) FPI_NOEXCEPT { return ""; }
 
 #ifndef FIXTURE_WITHOUT_EXECUTE
-FPI_EXPORT double* FPI_CALL FPI_Execute(const double*, const double*, int32_t, double*) {
+FPI_EXPORT double* FPI_CALL FPI_Execute(const double*, const double*, int32_t,
+                                        double*) FPI_NOEXCEPT {
   std::abort();
 }
 #endif
 
-FPI_EXPORT const char* FPI_CALL FPI_FormatText(const double*, const double*) { std::abort(); }
+FPI_EXPORT const char* FPI_CALL FPI_FormatText(const double*, const double*) FPI_NOEXCEPT {
+  std::abort();
+}
 
 }  // extern "C"

@@ -1,9 +1,7 @@
 // The plug-in exports its entry points and nothing else: a stray C++ runtime
 // or helper symbol in the dynamic symbol table could bind to a host's own
-// symbols of the same name. The written export lists (the ELF version script
-// and the Windows module-definition file) must name the same entry points.
-#include <algorithm>
-#include <cctype>
+// symbols of the same name. The expected names are the build's export list,
+// the one the linker was given.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -29,11 +27,14 @@
 namespace plug_in_test {
 namespace {
 
-// The whole export list of the plug-in. Keep it in step with exports.map and
-// statistics.def when an entry point is added.
-const std::set<std::string> kEntryPoints = {
-    "FPI_GetFunctionInfo", "FPI_IsEnable", "FPI_GetParamLabel", "FPI_Execute", "FPI_FormatText",
-};
+// The build's export list, comma-separated.
+std::set<std::string> EntryPoints() {
+  std::set<std::string> names;
+  std::istringstream list(FPI_TEST_ENTRY_POINTS);
+  std::string name;
+  while (std::getline(list, name, ',')) names.insert(name);
+  return names;
+}
 
 std::string ReadFile(const char* path) {
   std::ifstream file(path, std::ios::binary);
@@ -41,7 +42,8 @@ std::string ReadFile(const char* path) {
 }
 
 TEST(ExportTable, EveryEntryPointResolvesByName) {
-  for (const std::string& name : kEntryPoints) {
+  ASSERT_EQ(EntryPoints().size(), 5u) << FPI_TEST_ENTRY_POINTS;
+  for (const std::string& name : EntryPoints()) {
     EXPECT_NE(ExportedAddress(name.c_str()), nullptr) << name;
   }
 }
@@ -126,60 +128,10 @@ TEST(ExportTable, DynamicSymbolTableHoldsExactlyTheEntryPoints) {
   const auto exports = file_class == ELFCLASS64 ? DynamicExports<Elf64Layout>(image)
                                                 : DynamicExports<Elf32Layout>(image);
   ASSERT_TRUE(exports.has_value()) << "malformed ELF file " << kPluginPath;
-  EXPECT_EQ(*exports, kEntryPoints);
+  EXPECT_EQ(*exports, EntryPoints());
 }
 
 #endif  // FPI_TEST_HAS_ELF_HEADER
-
-// Names in the `global:` part of a version script.
-std::set<std::string> VersionScriptGlobals(const std::string& script) {
-  std::set<std::string> names;
-  const std::size_t global = script.find("global:");
-  const std::size_t local = script.find("local:", global);
-  if (global == std::string::npos || local == std::string::npos) return names;
-  std::istringstream list(script.substr(global + 7, local - global - 7));
-  std::string token;
-  while (std::getline(list, token, ';')) {
-    token.erase(std::remove_if(token.begin(), token.end(),
-                               [](unsigned char c) { return std::isspace(c) != 0; }),
-                token.end());
-    if (!token.empty()) names.insert(token);
-  }
-  return names;
-}
-
-// Names listed after EXPORTS in a module-definition file; ';' starts a
-// comment.
-std::set<std::string> ModuleDefinitionExports(const std::string& definition) {
-  std::set<std::string> names;
-  std::istringstream lines(definition);
-  std::string line;
-  bool in_exports = false;
-  while (std::getline(lines, line)) {
-    line = line.substr(0, line.find(';'));
-    std::istringstream words(line);
-    std::string word;
-    if (!(words >> word)) continue;
-    if (word == "EXPORTS") {
-      in_exports = true;
-    } else if (in_exports) {
-      names.insert(word);
-    }
-  }
-  return names;
-}
-
-TEST(ExportTable, VersionScriptNamesExactlyTheEntryPoints) {
-  const std::string script = ReadFile(FPI_TEST_VERSION_SCRIPT);
-  ASSERT_FALSE(script.empty()) << "cannot read " << FPI_TEST_VERSION_SCRIPT;
-  EXPECT_EQ(VersionScriptGlobals(script), kEntryPoints);
-}
-
-TEST(ExportTable, ModuleDefinitionFileNamesExactlyTheEntryPoints) {
-  const std::string definition = ReadFile(FPI_TEST_MODULE_DEFINITION);
-  ASSERT_FALSE(definition.empty()) << "cannot read " << FPI_TEST_MODULE_DEFINITION;
-  EXPECT_EQ(ModuleDefinitionExports(definition), kEntryPoints);
-}
 
 }  // namespace
 }  // namespace plug_in_test

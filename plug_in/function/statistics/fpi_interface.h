@@ -1,30 +1,42 @@
 /*
- * The function plug-in interface "fpi_1.0", as both sides see it.
+ * The function plug-in interface "fpi_1.0": the contract between a host and
+ * the plug-in, as both sides see it.
  *
  * A host loads the plug-in library and looks up each entry point by its
  * undecorated name; the typedefs below are the pointer types it casts the
  * looked-up addresses to. Every entry point uses the platform's default C
  * calling convention (the caller removes the arguments) and passes only
- * integers, pointers and a one-byte boolean. Texts are NUL-terminated 8-bit
- * strings owned by the library; the byte 0xEC is the micro sign of the
+ * integers, pointers and a one-byte boolean. No entry point reports an
+ * error, logs, or lets an exception out.
+ *
+ * Ownership: the host owns the sample array and the output buffer it passes
+ * in; the plug-in only reads the one and writes three values into the other.
+ * Every text returned is a NUL-terminated 8-bit string owned by the library,
+ * which the host neither frees nor changes; how long each stays valid is
+ * said at its entry point. The byte 0xEC in a text is the micro sign of the
  * host's display character set.
  *
- * This header is plain C as well as C++.
+ * This header is plain C (C99) as well as C++.
  */
 #ifndef FPI_INTERFACE_H
 #define FPI_INTERFACE_H
 
-#ifdef __cplusplus
-#include <cstdint>
-#else
-#include <stdbool.h>
 #include <stdint.h>
+#ifndef __cplusplus
+#include <stdbool.h>
 #endif
 
 #if defined(_WIN32)
 #define FPI_CALL __cdecl
 #else
 #define FPI_CALL
+#endif
+
+/* C++ sees what the library guarantees: no entry point throws. */
+#ifdef __cplusplus
+#define FPI_NOEXCEPT noexcept
+#else
+#define FPI_NOEXCEPT
 #endif
 
 #if !defined(FPI_BUILDING_PLUG_IN)
@@ -62,16 +74,18 @@ typedef const char*(FPI_CALL* FPI_FormatTextFn)(const double* first, const doubl
 /*
  * Returns the information text for `index` (see FPI_INFO_*); any other index,
  * negative ones included, gives the same constant empty text as
- * FPI_GetParamLabel. The texts stay valid while the library is loaded.
- * Pure; safe from any thread.
+ * FPI_GetParamLabel. The texts are constant and stay valid, at the same
+ * address, until the library is unloaded. Pure; safe from any thread.
  */
-FPI_EXPORT const char* FPI_CALL FPI_GetFunctionInfo(int32_t index);
+FPI_EXPORT const char* FPI_CALL FPI_GetFunctionInfo(int32_t index) FPI_NOEXCEPT;
 
-/* Always true: the function is always available. Pure; safe from any thread. */
-FPI_EXPORT bool FPI_CALL FPI_IsEnable(void);
+/* Always true (the byte 1): the function is always available. Pure; safe
+ * from any thread. */
+FPI_EXPORT bool FPI_CALL FPI_IsEnable(void) FPI_NOEXCEPT;
 
-/* The parameter label: the constant empty text. Pure; safe from any thread. */
-FPI_EXPORT const char* FPI_CALL FPI_GetParamLabel(void);
+/* The parameter label: the constant empty text, valid until the library is
+ * unloaded. Pure; safe from any thread. */
+FPI_EXPORT const char* FPI_CALL FPI_GetParamLabel(void) FPI_NOEXCEPT;
 
 /*
  * Computes mean, sample standard deviation and peak-to-peak span of the
@@ -81,7 +95,7 @@ FPI_EXPORT const char* FPI_CALL FPI_GetParamLabel(void);
  * Touches no shared state; calls on different buffers may run concurrently.
  */
 FPI_EXPORT double* FPI_CALL FPI_Execute(const double* first, const double* last, int32_t reserved,
-                                         double* out);
+                                         double* out) FPI_NOEXCEPT;
 
 /*
  * Renders the three values [first, last) (normally the buffer FPI_Execute
@@ -89,10 +103,14 @@ FPI_EXPORT double* FPI_CALL FPI_Execute(const double* first, const double* last,
  * "Mean: ", "SDev: " and "PtoP: ", each followed by the value in engineering
  * notation with an SI prefix and a line feed. Any other number of values, a
  * null or a reversed range gives the empty text.
- * The text lives in a library-owned buffer that the next call overwrites and
- * that the unload frees: copy it to keep it. Calls must not overlap.
+ * When memory runs out the result is the constant empty text.
+ * The text lives in a library-owned buffer: it stays valid, and unchanged,
+ * until the next call of FPI_FormatText or until the library is unloaded,
+ * whichever comes first. Copy it to keep it; never free it. Calls must not
+ * overlap (the buffer is shared and unguarded); the other entry points may
+ * run at the same time.
  */
-FPI_EXPORT const char* FPI_CALL FPI_FormatText(const double* first, const double* last);
+FPI_EXPORT const char* FPI_CALL FPI_FormatText(const double* first, const double* last) FPI_NOEXCEPT;
 
 #ifdef __cplusplus
 }

@@ -1,5 +1,7 @@
 #include "report.h"
 
+#include <new>
+
 #include "engineering_format.h"
 #include "fpi_interface.h"
 
@@ -17,12 +19,26 @@ constexpr bool kReportGlyphTable = true;
 
 }  // namespace
 
-void AppendReport(std::string& text, const double* record) {
-  for (int i = 0; i < FPI_RECORD_SIZE; ++i) {
-    text += kLabels[i];
-    text += number_format::FormatPrefixed(record[i], kReportDigits, kReportSignMode,
-                                          kReportSeparator, kReportGlyphTable);
-    text += '\n';
+std::string& ReportText() noexcept {
+  // A function-local static: nothing exists before the first report, and
+  // static destructors run when the library is unloaded.
+  static std::string text;
+  return text;
+}
+
+bool AppendReport(std::string& text, const double* record) noexcept {
+  try {
+    for (int i = 0; i < FPI_RECORD_SIZE; ++i) {
+      text += kLabels[i];
+      text += number_format::FormatPrefixed(record[i], kReportDigits, kReportSignMode,
+                                            kReportSeparator, kReportGlyphTable);
+      text += '\n';
+    }
+    return true;
+  } catch (const std::bad_alloc&) {
+    // Building a string is the only thing here that can fail.
+    text.clear();
+    return false;
   }
 }
 
