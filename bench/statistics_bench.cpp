@@ -14,7 +14,7 @@
 namespace {
 
 const fpi_host::PluginEntryPoints& Entry() {
-  static const fpi_host::LoadedPlugin plugin = [] {
+  static const fpi_host::LoadedPlugin kPlugin = [] {
     fpi_host::LoadedPlugin loaded;
     std::string error;
     if (!fpi_host::LoadPlugin(FPI_BENCH_PLUGIN_PATH, loaded, error)) {
@@ -23,7 +23,7 @@ const fpi_host::PluginEntryPoints& Entry() {
     }
     return loaded;
   }();
-  return plugin.entry;
+  return kPlugin.entry;
 }
 
 // Measurement-like samples: a level with gaussian noise.

@@ -20,8 +20,8 @@ struct TextCase {
   std::string after;
 };
 
-std::ostream& operator<<(std::ostream& out, const TextCase& textCase) {
-  return out << '"' << textCase.before << "\" -> \"" << textCase.after << '"';
+std::ostream& operator<<(std::ostream& out, const TextCase& text_case) {
+  return out << '"' << text_case.before << "\" -> \"" << text_case.after << '"';
 }
 
 TEST(TrimTrailingZeros, DropsZerosThatCarryNoValue) {
@@ -30,10 +30,10 @@ TEST(TrimTrailingZeros, DropsZerosThatCarryNoValue) {
       {"+2.50", "+2.5"},  {"10.0", "10"},     {"10.01", "10.01"}, {" 0", " 0"},
       {"7", "7"},         {"0.10", "0.1"},    {"-100.0100", "-100.01"},
   };
-  for (const TextCase& textCase : cases) {
-    std::string text = textCase.before;
+  for (const TextCase& text_case : cases) {
+    std::string text = text_case.before;
     TrimTrailingZeros(text);
-    EXPECT_EQ(text, textCase.after) << textCase;
+    EXPECT_EQ(text, text_case.after) << text_case;
   }
 }
 
@@ -44,10 +44,10 @@ TEST(ShiftPointRight, MultipliesByTen) {
       {"+1.000", "+10.00"}, {"-0", "-0"},  {"5", "50"},      {".5", "5"},
       {"-.05", "-0.5"},   {"0.0", "0"},    {" 1.05", " 10.5"}, {"100.25", "1002.5"},
   };
-  for (const TextCase& textCase : cases) {
-    std::string text = textCase.before;
+  for (const TextCase& text_case : cases) {
+    std::string text = text_case.before;
     ShiftPointRight(text);
-    EXPECT_EQ(text, textCase.after) << textCase;
+    EXPECT_EQ(text, text_case.after) << text_case;
   }
 }
 
@@ -58,10 +58,10 @@ TEST(ShiftPointLeft, DividesByTen) {
       {"-.5", "-0.05"},   {"+7", "+0.7"},   {"100", "10.0"}, {" 0.5", " 0.05"},
       {"123.4", "12.34"},
   };
-  for (const TextCase& textCase : cases) {
-    std::string text = textCase.before;
+  for (const TextCase& text_case : cases) {
+    std::string text = text_case.before;
     ShiftPointLeft(text);
-    EXPECT_EQ(text, textCase.after) << textCase;
+    EXPECT_EQ(text, text_case.after) << text_case;
   }
 }
 
@@ -77,10 +77,10 @@ TEST(ShiftPoint, RepeatsTheOneStepMoves) {
       {"12", -3, "0.012"},    {"1.000", 2, "100.0"},
       {" 1.5", std::numeric_limits<std::int32_t>::min(), " 1.5"},
   };
-  for (const CountCase& countCase : cases) {
-    std::string text = countCase.before;
-    ShiftPoint(text, countCase.count);
-    EXPECT_EQ(text, countCase.after) << '"' << countCase.before << "\" by " << countCase.count;
+  for (const CountCase& count_case : cases) {
+    std::string text = count_case.before;
+    ShiftPoint(text, count_case.count);
+    EXPECT_EQ(text, count_case.after) << '"' << count_case.before << "\" by " << count_case.count;
   }
 }
 
@@ -109,18 +109,18 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // least one digit, at most one point and never a point at the end.
 bool IsDecimalText(const std::string& text) {
   std::size_t index = !text.empty() && IsSignCharacter(text[0]) ? 1 : 0;
-  bool sawDigit = false;
-  bool sawPoint = false;
+  bool saw_digit = false;
+  bool saw_point = false;
   for (; index < text.size(); ++index) {
     if (IsDigit(text[index])) {
-      sawDigit = true;
-    } else if (text[index] == '.' && !sawPoint) {
-      sawPoint = true;
+      saw_digit = true;
+    } else if (text[index] == '.' && !saw_point) {
+      saw_point = true;
     } else {
       return false;
     }
   }
-  return sawDigit && text.back() != '.';
+  return saw_digit && text.back() != '.';
 }
 
 ReducedDecimal Reduce(const std::string& text) {
@@ -130,20 +130,20 @@ ReducedDecimal Reduce(const std::string& text) {
     number.sign = text[0];
     index = 1;
   }
-  bool afterPoint = false;
+  bool after_point = false;
   for (; index < text.size(); ++index) {
     if (text[index] == '.') {
-      afterPoint = true;
+      after_point = true;
     } else {
       number.digits += text[index];
-      if (afterPoint) {
+      if (after_point) {
         --number.exponent;
       }
     }
   }
-  const std::size_t firstSignificant = number.digits.find_first_not_of('0');
-  number.digits.erase(0, firstSignificant == std::string::npos ? number.digits.size()
-                                                                : firstSignificant);
+  const std::size_t first_significant = number.digits.find_first_not_of('0');
+  number.digits.erase(0, first_significant == std::string::npos ? number.digits.size()
+                                                                : first_significant);
   while (!number.digits.empty() && number.digits.back() == '0') {
     number.digits.pop_back();
     ++number.exponent;
@@ -166,23 +166,23 @@ std::string NonzeroDigits(const std::string& text) {
 std::vector<std::string> GenerateDecimalTexts(std::size_t count) {
   std::mt19937 generator(20261208);
   const std::string signs[] = {"", " ", "-", "+"};
-  const char digitPool[] = "0000123456789";
-  std::uniform_int_distribution<int> signPick(0, 3);
-  std::uniform_int_distribution<int> lengthPick(0, 5);
-  std::uniform_int_distribution<std::size_t> digitPick(0, sizeof digitPool - 2);
-  std::uniform_int_distribution<int> pointPick(0, 2);
+  const char digit_pool[] = "0000123456789";
+  std::uniform_int_distribution<int> sign_pick(0, 3);
+  std::uniform_int_distribution<int> length_pick(0, 5);
+  std::uniform_int_distribution<std::size_t> digit_pick(0, sizeof digit_pool - 2);
+  std::uniform_int_distribution<int> point_pick(0, 2);
   std::vector<std::string> texts;
   while (texts.size() < count) {
-    std::string text = signs[signPick(generator)];
-    const int integerLength = lengthPick(generator);
-    const int fractionLength = pointPick(generator) == 0 ? 0 : lengthPick(generator);
-    for (int i = 0; i < integerLength; ++i) {
-      text += digitPool[digitPick(generator)];
+    std::string text = signs[sign_pick(generator)];
+    const int integer_length = length_pick(generator);
+    const int fraction_length = point_pick(generator) == 0 ? 0 : length_pick(generator);
+    for (int i = 0; i < integer_length; ++i) {
+      text += digit_pool[digit_pick(generator)];
     }
-    if (fractionLength > 0) {
+    if (fraction_length > 0) {
       text += '.';
-      for (int i = 0; i < fractionLength; ++i) {
-        text += digitPool[digitPick(generator)];
+      for (int i = 0; i < fraction_length; ++i) {
+        text += digit_pool[digit_pick(generator)];
       }
     }
     if (IsDecimalText(text)) {
@@ -213,8 +213,8 @@ TEST(TrimTrailingZeros, KeepsTheValueAndLeavesNoZeroAfterThePoint) {
   for (const std::string& original : GenerateDecimalTexts(4000)) {
     std::string text = original;
     TrimTrailingZeros(text);
-    const bool hasPoint = text.find('.') != std::string::npos;
-    EXPECT_FALSE(hasPoint && text.back() == '0') << '"' << original << "\": \"" << text << '"';
+    const bool has_point = text.find('.') != std::string::npos;
+    EXPECT_FALSE(has_point && text.back() == '0') << '"' << original << "\": \"" << text << '"';
     EXPECT_FALSE(!text.empty() && text.back() == '.') << '"' << original << '"';
     if (original.find('.') == std::string::npos) {
       EXPECT_EQ(text, original);

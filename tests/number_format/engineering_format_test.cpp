@@ -83,7 +83,7 @@ TEST(FormatScientific, ClampsDigitsToTwoThroughFifteen) {
 struct EngineeringCase {
   double value;
   int digits;
-  SignMode signMode;
+  SignMode sign_mode;
   std::string mantissa;
   int exponent;
 };
@@ -110,7 +110,7 @@ TEST(FormatEngineering, MovesThePointToAMultipleOfThree) {
   for (const EngineeringCase& expected : cases) {
     int exponent = 12345;
     const std::string mantissa =
-        FormatEngineering(exponent, expected.value, expected.digits, expected.signMode);
+        FormatEngineering(exponent, expected.value, expected.digits, expected.sign_mode);
     EXPECT_EQ(mantissa, expected.mantissa) << expected.value << " at " << expected.digits;
     EXPECT_EQ(exponent, expected.exponent) << expected.value << " at " << expected.digits;
   }
@@ -136,9 +136,9 @@ TEST(FormatEngineering, SignModeActsOnlyOnABlankSignPosition) {
   for (const EngineeringCase& expected : cases) {
     int exponent = 0;
     const std::string mantissa =
-        FormatEngineering(exponent, expected.value, expected.digits, expected.signMode);
+        FormatEngineering(exponent, expected.value, expected.digits, expected.sign_mode);
     EXPECT_EQ(mantissa, expected.mantissa)
-        << expected.value << " in sign mode " << expected.signMode;
+        << expected.value << " in sign mode " << expected.sign_mode;
     EXPECT_EQ(exponent, expected.exponent) << expected.value;
   }
 }
@@ -146,22 +146,22 @@ TEST(FormatEngineering, SignModeActsOnlyOnABlankSignPosition) {
 struct PrefixedCase {
   double value;
   int digits;
-  SignMode signMode;
+  SignMode sign_mode;
   bool separator;
-  bool glyphTable;
+  bool glyph_table;
   std::string text;
 };
 
-std::ostream& operator<<(std::ostream& out, const PrefixedCase& prefixedCase) {
-  return out << prefixedCase.value << " digits " << prefixedCase.digits << " sign mode "
-             << prefixedCase.signMode << (prefixedCase.separator ? " separator" : "")
-             << (prefixedCase.glyphTable ? " glyph table" : "");
+std::ostream& operator<<(std::ostream& out, const PrefixedCase& prefixed_case) {
+  return out << prefixed_case.value << " digits " << prefixed_case.digits << " sign mode "
+             << prefixed_case.sign_mode << (prefixed_case.separator ? " separator" : "")
+             << (prefixed_case.glyph_table ? " glyph table" : "");
 }
 
 void ExpectFormatted(const std::vector<PrefixedCase>& cases) {
   for (const PrefixedCase& expected : cases) {
-    EXPECT_EQ(FormatPrefixed(expected.value, expected.digits, expected.signMode,
-                             expected.separator, expected.glyphTable),
+    EXPECT_EQ(FormatPrefixed(expected.value, expected.digits, expected.sign_mode,
+                             expected.separator, expected.glyph_table),
               expected.text)
         << expected;
   }
@@ -216,16 +216,16 @@ TEST(FormatPrefixed, OtherOptions) {
 }
 
 TEST(FormatPrefixed, EveryPrefixInBothTables) {
-  const std::string plainTable = "yzafpnum kMGTPEZY";
-  std::string glyphTable = plainTable;
-  glyphTable[6] = '\xEC';
-  for (int engineeringExponent = -8; engineeringExponent <= 8; ++engineeringExponent) {
-    const double value = 2.5 * std::pow(10.0, 3 * engineeringExponent);
-    const std::size_t index = static_cast<std::size_t>(engineeringExponent + 8);
+  const std::string plain_table = "yzafpnum kMGTPEZY";
+  std::string glyph_table = plain_table;
+  glyph_table[6] = '\xEC';
+  for (int engineering_exponent = -8; engineering_exponent <= 8; ++engineering_exponent) {
+    const double value = 2.5 * std::pow(10.0, 3 * engineering_exponent);
+    const std::size_t index = static_cast<std::size_t>(engineering_exponent + 8);
     const std::string letter =
-        engineeringExponent == 0 ? std::string() : std::string(1, plainTable[index]);
+        engineering_exponent == 0 ? std::string() : std::string(1, plain_table[index]);
     const std::string glyph =
-        engineeringExponent == 0 ? std::string() : std::string(1, glyphTable[index]);
+        engineering_exponent == 0 ? std::string() : std::string(1, glyph_table[index]);
     EXPECT_EQ(FormatPrefixed(value, -6, kSignModeNone, false, false), "2.5" + letter) << value;
     EXPECT_EQ(FormatPrefixed(value, -6, kSignModeNone, false, true), "2.5" + glyph) << value;
     EXPECT_EQ(FormatPrefixed(value, -6, kSignModeNone, true, true), "2.5 " + glyph) << value;
@@ -296,10 +296,10 @@ TEST(FormatScientificAndEngineering, ValuesThatAreNotFinite) {
 }
 
 TEST(FormatPrefixed, NaNWithItsSignBitSetStillPrintsNan) {
-  const double negativeNan = -std::numeric_limits<double>::quiet_NaN();
-  ASSERT_TRUE(std::signbit(negativeNan));
+  const double negative_nan = -std::numeric_limits<double>::quiet_NaN();
+  ASSERT_TRUE(std::signbit(negative_nan));
   std::string text;
-  EXPECT_NO_THROW(text = FormatPrefixed(negativeNan, -6, kSignModeBlank, false, false));
+  EXPECT_NO_THROW(text = FormatPrefixed(negative_nan, -6, kSignModeBlank, false, false));
   EXPECT_TRUE(text == " nan" || text == "-nan") << text;
 }
 
@@ -344,20 +344,20 @@ std::vector<std::string> FormatLocaleSamples() {
 
 TEST(FormatPrefixed, IgnoresTheGlobalLocale) {
   const std::vector<std::string> classic = FormatLocaleSamples();
-  std::vector<std::string> withComma;
+  std::vector<std::string> with_comma;
   {
     const GlobalLocaleOverride comma(std::locale(std::locale::classic(), new CommaDecimalPunctuation));
     // Make sure the override took: a fresh stream now writes a comma.
     std::ostringstream probe;
     probe << 1.5;
     ASSERT_EQ(probe.str(), "1,5");
-    withComma = FormatLocaleSamples();
+    with_comma = FormatLocaleSamples();
     EXPECT_EQ(FormatPrefixed(1234.5678, -6, kSignModeBlank, true, true), " 1.23457 k");
     EXPECT_EQ(FormatPrefixed(1e300, 4, kSignModeBlank, true, false), " 1.000e+300 ");
   }
-  ASSERT_EQ(withComma.size(), classic.size());
+  ASSERT_EQ(with_comma.size(), classic.size());
   for (std::size_t i = 0; i < classic.size(); ++i) {
-    EXPECT_EQ(withComma[i], classic[i]) << "sample " << i;
+    EXPECT_EQ(with_comma[i], classic[i]) << "sample " << i;
   }
 }
 

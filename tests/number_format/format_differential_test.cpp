@@ -37,9 +37,9 @@ const std::vector<SignMode> kSignModes = {kSignModePlus, kSignModeBlank, kSignMo
 
 struct Options {
   int digits;
-  SignMode signMode;
+  SignMode sign_mode;
   bool separator;
-  bool glyphTable;
+  bool glyph_table;
 };
 
 // Spreads the sign modes, separator and table over the sweep by index.
@@ -49,8 +49,8 @@ Options OptionsFor(std::size_t index, int digits) {
 }
 
 std::ostream& operator<<(std::ostream& out, const Options& options) {
-  return out << "digits " << options.digits << " sign mode " << options.signMode
-             << (options.separator ? " separator" : "") << (options.glyphTable ? " glyph" : "");
+  return out << "digits " << options.digits << " sign mode " << options.sign_mode
+             << (options.separator ? " separator" : "") << (options.glyph_table ? " glyph" : "");
 }
 
 int SignificantDigits(int digits) {
@@ -79,9 +79,9 @@ struct Scientific {
   int exponent = 0;
 };
 
-Scientific PrintfScientific(double value, int significantDigits) {
+Scientific PrintfScientific(double value, int significant_digits) {
   char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%+.*e", significantDigits - 1, value);
+  std::snprintf(buffer, sizeof buffer, "%+.*e", significant_digits - 1, value);
   Scientific result;
   result.sign = buffer[0];
   const char* character = buffer + 1;
@@ -96,9 +96,9 @@ Scientific PrintfScientific(double value, int significantDigits) {
 
 // The text FormatScientific must return: printf's mantissa with a blank for
 // its plus sign, trimmed when asked.
-std::string ExpectedScientificMantissa(const Scientific& reference, bool dropTrailingZeros) {
+std::string ExpectedScientificMantissa(const Scientific& reference, bool drop_trailing_zeros) {
   const std::string digits =
-      dropTrailingZeros ? WithoutTrailingZeros(reference.digits) : reference.digits;
+      drop_trailing_zeros ? WithoutTrailingZeros(reference.digits) : reference.digits;
   std::string mantissa(1, reference.sign == '+' ? ' ' : '-');
   mantissa += digits[0];
   if (digits.size() > 1) {
@@ -114,9 +114,9 @@ int FloorDivideByThree(int exponent) {
 
 const std::string kPlainPrefixes = "yzafpnum kMGTPEZY";
 
-std::string Prefixes(bool glyphTable) {
+std::string Prefixes(bool glyph_table) {
   std::string prefixes = kPlainPrefixes;
-  if (glyphTable) {
+  if (glyph_table) {
     prefixes[prefixes.find('u')] = '\xEC';
   }
   return prefixes;
@@ -128,12 +128,12 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // [separator] [prefix].
 struct ParsedText {
   char sign = '\0';
-  std::string integerPart;
-  std::string fractionPart;
-  bool hasPoint = false;
-  bool hasWrittenExponent = false;
-  std::string writtenExponent;
-  bool hasSeparator = false;
+  std::string integer_part;
+  std::string fraction_part;
+  bool has_point = false;
+  bool has_written_exponent = false;
+  std::string written_exponent;
+  bool has_separator = false;
   std::string rest;
 };
 
@@ -144,39 +144,39 @@ ParsedText Parse(const std::string& text) {
     parsed.sign = text[index++];
   }
   while (index < text.size() && IsDigit(text[index])) {
-    parsed.integerPart += text[index++];
+    parsed.integer_part += text[index++];
   }
   if (index < text.size() && text[index] == '.') {
-    parsed.hasPoint = true;
+    parsed.has_point = true;
     ++index;
     while (index < text.size() && IsDigit(text[index])) {
-      parsed.fractionPart += text[index++];
+      parsed.fraction_part += text[index++];
     }
   }
   if (index < text.size() && text[index] == 'e') {
-    parsed.hasWrittenExponent = true;
+    parsed.has_written_exponent = true;
     ++index;
     while (index < text.size() && (IsDigit(text[index]) || text[index] == '+' ||
                                    text[index] == '-')) {
-      parsed.writtenExponent += text[index++];
+      parsed.written_exponent += text[index++];
     }
   }
   if (index < text.size() && text[index] == ' ') {
-    parsed.hasSeparator = true;
+    parsed.has_separator = true;
     ++index;
   }
   parsed.rest = text.substr(index);
   return parsed;
 }
 
-char ExpectedSign(const Scientific& reference, SignMode signMode, bool writtenExponent) {
+char ExpectedSign(const Scientific& reference, SignMode sign_mode, bool written_exponent) {
   if (reference.sign == '-') {
     return '-';
   }
-  if (writtenExponent) {
+  if (written_exponent) {
     return ' ';
   }
-  return signMode == kSignModePlus ? '+' : signMode == kSignModeNone ? '\0' : ' ';
+  return sign_mode == kSignModePlus ? '+' : sign_mode == kSignModeNone ? '\0' : ' ';
 }
 
 ::testing::AssertionResult ScientificMatchesPrintf(double value, int digits) {
@@ -193,16 +193,16 @@ char ExpectedSign(const Scientific& reference, SignMode signMode, bool writtenEx
 }
 
 ::testing::AssertionResult PrefixedMatchesPrintf(double value, const Options& options) {
-  const int significantDigits = SignificantDigits(options.digits);
+  const int significant_digits = SignificantDigits(options.digits);
   const bool trimmed = DropsTrailingZeros(options.digits);
-  const Scientific reference = PrintfScientific(value, significantDigits);
-  const int engineeringExponent = FloorDivideByThree(reference.exponent);
-  const bool beyondPrefixes = engineeringExponent < kLowestEngineeringExponent ||
-                              engineeringExponent > kHighestEngineeringExponent;
-  const bool isZero = reference.digits.find_first_not_of('0') == std::string::npos;
+  const Scientific reference = PrintfScientific(value, significant_digits);
+  const int engineering_exponent = FloorDivideByThree(reference.exponent);
+  const bool beyond_prefixes = engineering_exponent < kLowestEngineeringExponent ||
+                              engineering_exponent > kHighestEngineeringExponent;
+  const bool is_zero = reference.digits.find_first_not_of('0') == std::string::npos;
 
-  const std::string text = FormatPrefixed(value, options.digits, options.signMode,
-                                          options.separator, options.glyphTable);
+  const std::string text = FormatPrefixed(value, options.digits, options.sign_mode,
+                                          options.separator, options.glyph_table);
   auto failure = [&]() {
     return ::testing::AssertionFailure()
            << "FormatPrefixed(" << value << ", " << options << ") = \"" << text
@@ -210,76 +210,76 @@ char ExpectedSign(const Scientific& reference, SignMode signMode, bool writtenEx
   };
   const ParsedText parsed = Parse(text);
 
-  if (parsed.sign != ExpectedSign(reference, options.signMode, beyondPrefixes)) {
+  if (parsed.sign != ExpectedSign(reference, options.sign_mode, beyond_prefixes)) {
     return failure() << "wrong sign position";
   }
-  if (parsed.integerPart.empty() || (parsed.hasPoint && parsed.fractionPart.empty())) {
+  if (parsed.integer_part.empty() || (parsed.has_point && parsed.fraction_part.empty())) {
     return failure() << "not a decimal mantissa";
   }
-  if (parsed.hasSeparator != options.separator) {
+  if (parsed.has_separator != options.separator) {
     return failure() << "separator " << (options.separator ? "missing" : "unasked");
   }
 
   // The power of ten of the mantissa's last integer digit, from the prefix
   // letter or the written exponent.
   int scale = 0;
-  if (beyondPrefixes) {
-    if (!parsed.hasWrittenExponent || !parsed.rest.empty()) {
+  if (beyond_prefixes) {
+    if (!parsed.has_written_exponent || !parsed.rest.empty()) {
       return failure() << "no written exponent, or something after it";
     }
     std::ostringstream written;
     written << (reference.exponent >= 0 ? "+" : "-") << std::abs(reference.exponent);
-    if (parsed.writtenExponent != written.str()) {
+    if (parsed.written_exponent != written.str()) {
       return failure() << "written exponent should read " << written.str();
     }
     scale = reference.exponent;
   } else {
-    if (parsed.hasWrittenExponent || parsed.rest.size() > 1) {
+    if (parsed.has_written_exponent || parsed.rest.size() > 1) {
       return failure() << "unexpected exponent or trailing text";
     }
-    int letterExponent = 0;
+    int letter_exponent = 0;
     if (!parsed.rest.empty()) {
-      const std::size_t letterIndex = Prefixes(options.glyphTable).find(parsed.rest[0]);
-      if (letterIndex == std::string::npos || parsed.rest == " ") {
+      const std::size_t letter_index = Prefixes(options.glyph_table).find(parsed.rest[0]);
+      if (letter_index == std::string::npos || parsed.rest == " ") {
         return failure() << "not a prefix letter of this table";
       }
-      letterExponent = static_cast<int>(letterIndex) + kLowestEngineeringExponent;
+      letter_exponent = static_cast<int>(letter_index) + kLowestEngineeringExponent;
     }
-    if (letterExponent != engineeringExponent) {
-      return failure() << "prefix for 10^" << 3 * letterExponent << ", expected 10^"
-                       << 3 * engineeringExponent;
+    if (letter_exponent != engineering_exponent) {
+      return failure() << "prefix for 10^" << 3 * letter_exponent << ", expected 10^"
+                       << 3 * engineering_exponent;
     }
-    scale = 3 * letterExponent;
+    scale = 3 * letter_exponent;
   }
 
   // Mantissa in [1, 1000), or [1, 10) with a written exponent; zero is "0".
-  const std::size_t integerDigits = parsed.integerPart.size();
-  const bool leadingZero = parsed.integerPart[0] == '0';
-  if (isZero ? (integerDigits != 1 || !leadingZero)
-             : (leadingZero || integerDigits > (beyondPrefixes ? 1u : 3u))) {
+  const std::size_t integer_digits = parsed.integer_part.size();
+  const bool leading_zero = parsed.integer_part[0] == '0';
+  if (is_zero ? (integer_digits != 1 || !leading_zero)
+             : (leading_zero || integer_digits > (beyond_prefixes ? 1u : 3u))) {
     return failure() << "mantissa out of range";
   }
-  const int firstDigitExponent = scale + static_cast<int>(integerDigits) - 1;
-  if (firstDigitExponent != reference.exponent) {
-    return failure() << "value is off by a power of ten (first digit at 10^" << firstDigitExponent
+  const int first_digit_exponent = scale + static_cast<int>(integer_digits) - 1;
+  if (first_digit_exponent != reference.exponent) {
+    return failure() << "value is off by a power of ten (first digit at 10^" << first_digit_exponent
                      << ")";
   }
 
-  const std::string shownDigits = parsed.integerPart + parsed.fractionPart;
-  if (WithoutTrailingZeros(shownDigits) != WithoutTrailingZeros(reference.digits)) {
+  const std::string shown_digits = parsed.integer_part + parsed.fraction_part;
+  if (WithoutTrailingZeros(shown_digits) != WithoutTrailingZeros(reference.digits)) {
     return failure() << "digits differ";
   }
   if (trimmed) {
-    if (!parsed.fractionPart.empty() && parsed.fractionPart.back() == '0') {
+    if (!parsed.fraction_part.empty() && parsed.fraction_part.back() == '0') {
       return failure() << "trailing zero kept";
     }
   } else {
-    const std::size_t fractionDigits =
-        static_cast<std::size_t>(significantDigits) > integerDigits
-            ? static_cast<std::size_t>(significantDigits) - integerDigits
+    const std::size_t fraction_digits =
+        static_cast<std::size_t>(significant_digits) > integer_digits
+            ? static_cast<std::size_t>(significant_digits) - integer_digits
             : 0;
-    if (parsed.fractionPart.size() != fractionDigits) {
-      return failure() << "expected " << fractionDigits << " digits after the point";
+    if (parsed.fraction_part.size() != fraction_digits) {
+      return failure() << "expected " << fraction_digits << " digits after the point";
     }
   }
   return ::testing::AssertionSuccess();
@@ -297,8 +297,8 @@ class FailureLog {
       }
     }
   }
-  std::size_t checks() const { return checks_; }
-  std::size_t failures() const { return failures_; }
+  std::size_t Checks() const { return checks_; }
+  std::size_t Failures() const { return failures_; }
 
  private:
   std::size_t checks_ = 0;
@@ -385,14 +385,14 @@ void CheckBothSigns(FailureLog& log, double value, const Options& options) {
 
 TEST(FormatDifferential, RandomValuesMatchPrintf) {
   std::vector<double> values = RandomBitPatterns(100000);
-  const std::vector<double> acrossThePrefixes = RandomAcrossThePrefixes(100000);
-  values.insert(values.end(), acrossThePrefixes.begin(), acrossThePrefixes.end());
+  const std::vector<double> across_the_prefixes = RandomAcrossThePrefixes(100000);
+  values.insert(values.end(), across_the_prefixes.begin(), across_the_prefixes.end());
   FailureLog log;
   for (std::size_t i = 0; i < values.size(); ++i) {
     const int digits = kDigitOptions[i % kDigitOptions.size()];
     CheckBothSigns(log, values[i], OptionsFor(i / kDigitOptions.size(), digits));
   }
-  EXPECT_EQ(log.failures(), 0u) << "of " << log.checks() << " checks";
+  EXPECT_EQ(log.Failures(), 0u) << "of " << log.Checks() << " checks";
 }
 
 TEST(FormatDifferential, ValuesNearPowersOfTenMatchPrintfAtEveryDigitCount) {
@@ -400,13 +400,13 @@ TEST(FormatDifferential, ValuesNearPowersOfTenMatchPrintfAtEveryDigitCount) {
   const std::vector<double> extremes = ExtremeValues();
   values.insert(values.end(), extremes.begin(), extremes.end());
   FailureLog log;
-  std::size_t optionIndex = 0;
+  std::size_t option_index = 0;
   for (double value : values) {
     for (int digits : kDigitOptions) {
-      CheckBothSigns(log, value, OptionsFor(optionIndex++, digits));
+      CheckBothSigns(log, value, OptionsFor(option_index++, digits));
     }
   }
-  EXPECT_EQ(log.failures(), 0u) << "of " << log.checks() << " checks";
+  EXPECT_EQ(log.Failures(), 0u) << "of " << log.Checks() << " checks";
   EXPECT_GT(values.size(), 4000u);
 }
 

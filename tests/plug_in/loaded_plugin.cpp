@@ -24,8 +24,8 @@ fpi_host::LoadedPlugin OpenPluginOrDie() {
 }  // namespace
 
 const fpi_host::LoadedPlugin& Plugin() {
-  static const fpi_host::LoadedPlugin plugin = OpenPluginOrDie();
-  return plugin;
+  static const fpi_host::LoadedPlugin kPlugin = OpenPluginOrDie();
+  return kPlugin;
 }
 
 const fpi_host::PluginEntryPoints& Entry() { return Plugin().entry; }

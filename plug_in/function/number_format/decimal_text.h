@@ -4,7 +4,9 @@
 //
 // The operations move the point and add or drop the zeros its new place
 // needs; they never change a digit. Texts outside that form are left in some
-// other valid state: no operation fails, throws or reads outside the text.
+// other valid state: no operation reads outside the text. The only failure
+// is running out of memory while the text grows: std::bad_alloc, after which
+// the text is valid but its number unspecified.
 #pragma once
 
 #include <cstdint>

@@ -32,19 +32,19 @@ static_assert(sizeof kPlainPrefixes - 1 == kHighestPrefixedExponent - kLowestPre
 // Significant digits clamped to [kFewestDigits, kMostDigits]; a negative
 // request also asks for trailing zeros to be dropped. The most negative int
 // has no positive counterpart and becomes kFewestDigits.
-int SignificantDigits(int digits, bool& dropTrailingZeros) {
+int SignificantDigits(int digits, bool& drop_trailing_zeros) {
   if (digits == 0) digits = kDigitsForZero;
-  dropTrailingZeros = digits < 0;
+  drop_trailing_zeros = digits < 0;
   if (digits == std::numeric_limits<int>::min()) return kFewestDigits;
   return std::clamp(digits < 0 ? -digits : digits, kFewestDigits, kMostDigits);
 }
 
 // Streams are pinned to the classic locale: a host's global locale must not
 // change a byte of the output, and the text operations know only ".".
-std::string WriteScientific(double value, int significantDigits) {
+std::string WriteScientific(double value, int significant_digits) {
   std::ostringstream stream;
   stream.imbue(std::locale::classic());
-  stream << std::scientific << std::showpos << std::setprecision(significantDigits - 1) << value;
+  stream << std::scientific << std::showpos << std::setprecision(significant_digits - 1) << value;
   return stream.str();
 }
 
@@ -63,11 +63,11 @@ std::string NonFiniteMantissa(double value) {
   return value < 0 ? "-inf" : " inf";
 }
 
-void ApplySignMode(std::string& text, SignMode signMode) {
+void ApplySignMode(std::string& text, SignMode sign_mode) {
   if (text.empty() || text[0] != ' ') return;
-  if (signMode == kSignModePlus) {
+  if (sign_mode == kSignModePlus) {
     text[0] = '+';
-  } else if (signMode == kSignModeNone) {
+  } else if (sign_mode == kSignModeNone) {
     text.erase(0, 1);
   }
 }
@@ -81,67 +81,67 @@ std::string WrittenExponent(int exponent) {
 }  // namespace
 
 std::string FormatScientific(double value, int digits, int& exponent) {
-  bool dropTrailingZeros = false;
-  const int significantDigits = SignificantDigits(digits, dropTrailingZeros);
+  bool drop_trailing_zeros = false;
+  const int significant_digits = SignificantDigits(digits, drop_trailing_zeros);
 
   std::string mantissa;
   if (!std::isfinite(value)) {
     exponent = 0;
     mantissa = NonFiniteMantissa(value);
   } else {
-    const std::string written = WriteScientific(value, significantDigits);
+    const std::string written = WriteScientific(value, significant_digits);
     const std::size_t e = written.find('e');
     mantissa = written.substr(0, e);
     exponent = e == std::string::npos ? 0 : ReadExponent(written.substr(e + 1));
   }
 
   if (!mantissa.empty() && mantissa[0] == '+') mantissa[0] = ' ';
-  if (dropTrailingZeros) TrimTrailingZeros(mantissa);
+  if (drop_trailing_zeros) TrimTrailingZeros(mantissa);
   return mantissa;
 }
 
-std::string FormatEngineering(int& exponent, double value, int digits, SignMode signMode) {
+std::string FormatEngineering(int& exponent, double value, int digits, SignMode sign_mode) {
   exponent = 0;
-  int scientificExponent = 0;
-  std::string text = FormatScientific(value, digits, scientificExponent);
+  int scientific_exponent = 0;
+  std::string text = FormatScientific(value, digits, scientific_exponent);
 
   // Move the point right by 0, 1 or 2 places so that what remains of the
   // power of ten is a multiple of three; the mantissa is never divided.
-  int powerOfThousandTimesThree = 0;
-  if (scientificExponent > 0) {
-    ShiftPoint(text, scientificExponent % 3);
-    powerOfThousandTimesThree = scientificExponent;
+  int power_of_thousand_times_three = 0;
+  if (scientific_exponent > 0) {
+    ShiftPoint(text, scientific_exponent % 3);
+    power_of_thousand_times_three = scientific_exponent;
   } else {
-    ShiftPoint(text, (3 - (-scientificExponent) % 3) % 3);
-    powerOfThousandTimesThree = scientificExponent - 2;
+    ShiftPoint(text, (3 - (-scientific_exponent) % 3) % 3);
+    power_of_thousand_times_three = scientific_exponent - 2;
   }
-  exponent = powerOfThousandTimesThree / 3;  // truncation: together, a floor division of e
+  exponent = power_of_thousand_times_three / 3;  // truncation: together, a floor division of e
 
-  ApplySignMode(text, signMode);
+  ApplySignMode(text, sign_mode);
   return text;
 }
 
-std::string FormatPrefixed(double value, int digits, SignMode signMode, bool separator,
-                           bool glyphTable) {
-  int engineeringExponent = 0;
-  std::string text = FormatEngineering(engineeringExponent, value, digits, signMode);
+std::string FormatPrefixed(double value, int digits, SignMode sign_mode, bool separator,
+                           bool glyph_table) {
+  int engineering_exponent = 0;
+  std::string text = FormatEngineering(engineering_exponent, value, digits, sign_mode);
 
   char prefix = ' ';
-  if (engineeringExponent < kLowestPrefixedExponent ||
-      engineeringExponent > kHighestPrefixedExponent) {
+  if (engineering_exponent < kLowestPrefixedExponent ||
+      engineering_exponent > kHighestPrefixedExponent) {
     // No prefix exists: the scientific form with its exponent written out,
     // its sign position as the stream left it.
-    int scientificExponent = 0;
-    text = FormatScientific(value, digits, scientificExponent);
-    text += WrittenExponent(scientificExponent);
-    engineeringExponent = 0;
+    int scientific_exponent = 0;
+    text = FormatScientific(value, digits, scientific_exponent);
+    text += WrittenExponent(scientific_exponent);
+    engineering_exponent = 0;
   } else {
-    const char* prefixes = glyphTable ? kGlyphPrefixes : kPlainPrefixes;
-    prefix = prefixes[engineeringExponent - kLowestPrefixedExponent];
+    const char* prefixes = glyph_table ? kGlyphPrefixes : kPlainPrefixes;
+    prefix = prefixes[engineering_exponent - kLowestPrefixedExponent];
   }
 
   if (separator) text += ' ';
-  if (engineeringExponent != 0) text += prefix;
+  if (engineering_exponent != 0) text += prefix;
   return text;
 }
 

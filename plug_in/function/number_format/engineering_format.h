@@ -12,7 +12,9 @@
 //
 // Non-finite values print "inf", "-inf" or "nan" with the same sign position
 // as a finite value and never a prefix letter or an exponent.
-// No function here fails or throws for any value or option.
+// Every value and every option gives a text: nothing here reports an error.
+// Building the text allocates, so each function may throw std::bad_alloc
+// when memory runs out; nothing else is thrown.
 #pragma once
 
 #include <cstdint>
@@ -41,11 +43,11 @@ std::string FormatScientific(double value, int digits, int& exponent);
 // on a blank sign position.
 //   (1234.5678, -6, kSignModeBlank) -> " 1.23457", exponent 1
 //   (0.05, 4, kSignModePlus)        -> "+50.00",   exponent -1
-std::string FormatEngineering(int& exponent, double value, int digits, SignMode signMode);
+std::string FormatEngineering(int& exponent, double value, int digits, SignMode sign_mode);
 
 // The finished display text: the engineering mantissa, one blank if
 // `separator`, then the prefix letter for a nonzero engineering exponent.
-// With `glyphTable` the micro prefix is the byte 0xEC (the host display's
+// With `glyph_table` the micro prefix is the byte 0xEC (the host display's
 // micro sign) instead of "u". Beyond the prefixes (below 1e-24 or from 1e27
 // on) the scientific mantissa is followed by a written exponent, and the
 // sign mode does not act.
@@ -53,7 +55,7 @@ std::string FormatEngineering(int& exponent, double value, int digits, SignMode 
 //   (1e-6, -6, kSignModeBlank, true, false)     -> " 1 u"
 //   (1.5e27, -6, kSignModeBlank, true, true)    -> " 1.5e+27 "
 //   (100, 4, kSignModePlus, false, false)       -> "+100.0"
-std::string FormatPrefixed(double value, int digits, SignMode signMode, bool separator,
-                           bool glyphTable);
+std::string FormatPrefixed(double value, int digits, SignMode sign_mode, bool separator,
+                           bool glyph_table);
 
 }  // namespace number_format
