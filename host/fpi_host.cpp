@@ -1,6 +1,7 @@
 // fpi_host: a stand-in for the host application. It loads a function
 // plug-in by path, as the host does, and either shows what the plug-in says
 // about itself or runs it on samples read from files.
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <string>
@@ -31,8 +32,9 @@ constexpr const char kUsage[] =
     "working directory.\n"
     "\n"
     "  info  show the plug-in's information table, availability and parameter label\n"
-    "  run   run the plug-in on each FILE (none, or '-': standard input), every file\n"
-    "        being one run of samples, and print the plug-in's report for each\n"
+    "  run   run the plug-in on each FILE (none, or '-': standard input, at most\n"
+    "        once), every file being one run of samples, and print the plug-in's\n"
+    "        report for each\n"
     "\n"
     "Options of run (anywhere on the line; '--' ends them):\n"
     "  --binary  inputs are raw little-endian 64-bit doubles instead of text\n"
@@ -214,6 +216,10 @@ int ParseRunArguments(const std::vector<std::string>& arguments, RunRequest& req
   request.plugin = positional.front();
   request.inputs.assign(positional.begin() + 1, positional.end());
   if (request.inputs.empty()) request.inputs.push_back("-");
+  // Standard input can be read once: a second '-' would be a silent empty run.
+  if (std::count(request.inputs.begin(), request.inputs.end(), "-") > 1) {
+    return UsageError("standard input ('-') named more than once");
+  }
   return kSuccess;
 }
 

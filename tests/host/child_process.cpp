@@ -39,9 +39,10 @@ std::string ReadFile(const std::string& path) {
 }
 
 ChildResult RunChild(const std::string& program, const std::vector<std::string>& arguments,
-                     const std::string& standard_input) {
+                     const std::string& standard_input, const ChildPlacement& placement) {
   const std::string in_path = WriteTemporaryFile("stdin", standard_input);
-  const std::string out_path = TemporaryPath("stdout");
+  const bool capture_output = placement.output_path.empty();
+  const std::string out_path = capture_output ? TemporaryPath("stdout") : placement.output_path;
   const std::string err_path = TemporaryPath("stderr");
 
   posix_spawn_file_actions_t actions;
@@ -51,6 +52,9 @@ ChildResult RunChild(const std::string& program, const std::vector<std::string>&
                                    O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_path.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (!placement.working_directory.empty()) {
+    posix_spawn_file_actions_addchdir_np(&actions, placement.working_directory.c_str());
+  }
 
   std::vector<std::string> words{program};
   words.insert(words.end(), arguments.begin(), arguments.end());
@@ -70,9 +74,12 @@ ChildResult RunChild(const std::string& program, const std::vector<std::string>&
   }
   ChildResult result;
   result.exit_status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
-  result.out = ReadFile(out_path);
+  if (capture_output) {
+    result.out = ReadFile(out_path);
+    std::remove(out_path.c_str());
+  }
   result.err = ReadFile(err_path);
-  for (const std::string& path : {in_path, out_path, err_path}) std::remove(path.c_str());
+  for (const std::string& path : {in_path, err_path}) std::remove(path.c_str());
   return result;
 }
 

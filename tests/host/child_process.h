@@ -13,8 +13,17 @@ struct ChildResult {
   std::string err;
 };
 
+// Where the child runs and where its standard output goes, when not the
+// defaults: the test's own working directory, and a file read back into
+// ChildResult::out.
+struct ChildPlacement {
+  std::string working_directory;
+  std::string output_path;  // written to as given and not read back
+};
+
 ChildResult RunChild(const std::string& program, const std::vector<std::string>& arguments,
-                     const std::string& standard_input = "");
+                     const std::string& standard_input = "",
+                     const ChildPlacement& placement = {});
 
 // A fresh path in the test's temporary directory, unique across the test
 // processes that CTest may run at the same time.

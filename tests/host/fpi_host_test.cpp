@@ -26,8 +26,9 @@ constexpr const char kPlugin[] = FPI_TEST_PLUGIN_PATH;
 constexpr const char kSamplesDir[] = FPI_SAMPLES_DIR;
 constexpr const char kMicroUtf8[] = "\xC2\xB5";
 
-ChildResult RunHost(const std::vector<std::string>& arguments, const std::string& input = "") {
-  return host_test::RunChild(kHost, arguments, input);
+ChildResult RunHost(const std::vector<std::string>& arguments, const std::string& input = "",
+                    const host_test::ChildPlacement& placement = {}) {
+  return host_test::RunChild(kHost, arguments, input, placement);
 }
 
 // A reader written apart from the host's: comments cut, commas and
@@ -251,6 +252,10 @@ TEST(FpiHostErrors, BadDataIsNamedByFileLineAndTokenAndNothingRuns) {
        missing + ": " + std::strerror(ENOENT) + "\n"},
       {"every bad input is reported", {"run", kPlugin, missing, bad}, "", 2,
        missing + ": " + std::strerror(ENOENT) + "\n" + bad + ":3: not a number: 'foo'\n"},
+      {"the worst failure sets the status, not the last", {"run", kPlugin, bad, missing}, "", 2,
+       bad + ":3: not a number: 'foo'\n" + missing + ": " + std::strerror(ENOENT) + "\n"},
+      {"'--' ends the options", {"run", kPlugin, "--", "--raw"}, "1", 1,
+       std::string("--raw: ") + std::strerror(ENOENT) + "\n"},
   };
   for (const Failure& f : failures) ExpectFailure(f);
 }
@@ -280,6 +285,34 @@ TEST(FpiHostErrors, PluginsThatCannotServeAreRefusedWithTheReason) {
   for (const Failure& f : failures) ExpectFailure(f);
 }
 
+// A bare file name is the file in the working directory. Were it handed to
+// the system's library search, a library elsewhere on the search path could
+// be loaded in place of the plug-in the user meant.
+TEST(FpiHostLoad, ABareNameMeansTheWorkingDirectoryNeverTheSearchPath) {
+  const std::string plugin = kPlugin;
+  const std::size_t slash = plugin.rfind('/');
+  ChildResult result = RunHost({"info", plugin.substr(slash + 1)}, "",
+                               {plugin.substr(0, slash), ""});
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+
+  const std::string system_library = "libc.so.6";  // on the search path, not in the directory
+  result = RunHost({"info", system_library}, "", {testing::TempDir(), ""});
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.err, "fpi_host: cannot load plug-in '" + system_library +
+                            "': " + SystemLoaderMessage("./" + system_library) + "\n");
+}
+
+// A full disk must not pass for success.
+TEST(FpiHostErrors, OutputThatCannotBeWrittenIsAFailure) {
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"run", kPlugin}, std::vector<std::string>{"info", kPlugin}}) {
+    SCOPED_TRACE(testing::PrintToString(arguments));
+    const ChildResult result = RunHost(arguments, "1 2 3", {"", "/dev/full"});
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.err, "fpi_host: cannot write the output\n");
+  }
+}
+
 TEST(FpiHostErrors, UsageErrorsPrintTheUsage) {
   const std::vector<std::vector<std::string>> usage_errors = {
       {},
@@ -287,6 +320,7 @@ TEST(FpiHostErrors, UsageErrorsPrintTheUsage) {
       {"run"},
       {"run", "--binary"},
       {"run", "--bogus", kPlugin},
+      {"run", kPlugin, "-", "-"},
       {"info"},
       {"info", kPlugin, "extra"},
   };

@@ -300,7 +300,7 @@ TEST(FormatPrefixed, NaNWithItsSignBitSetStillPrintsNan) {
   ASSERT_TRUE(std::signbit(negative_nan));
   std::string text;
   EXPECT_NO_THROW(text = FormatPrefixed(negative_nan, -6, kSignModeBlank, false, false));
-  EXPECT_TRUE(text == " nan" || text == "-nan") << text;
+  EXPECT_EQ(text, " nan");
 }
 
 // A decimal comma, a point as the thousands separator and a group after every
