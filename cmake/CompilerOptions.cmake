@@ -18,6 +18,11 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
   if(FPI_WARNINGS_AS_ERRORS)
     target_compile_options(fpi_compile_options INTERFACE -Werror)
   endif()
+  if(MINGW)
+    # Every program and DLL must run on a Windows machine that has none of the
+    # toolchain's DLLs: libgcc and libstdc++ are linked in.
+    target_link_options(fpi_compile_options INTERFACE -static)
+  endif()
   if(FPI_SANITIZE)
     set(sanitizers -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
     target_compile_options(fpi_compile_options INTERFACE ${sanitizers})

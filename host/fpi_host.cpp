@@ -12,11 +12,7 @@
 #include "display_text.h"
 #include "plugin_loader.h"
 #include "sample_reader.h"
-
-#if defined(_WIN32)
-#include <fcntl.h>
-#include <io.h>
-#endif
+#include "standard_streams.h"
 
 namespace {
 
@@ -176,9 +172,6 @@ int RunPlugin(const RunRequest& request) {
   const int read_status = ReadAllRuns(request, runs);
   if (read_status != kSuccess) return read_status;
 
-#if defined(_WIN32)
-  if (request.encoding == ReportEncoding::kRaw) _setmode(_fileno(stdout), _O_BINARY);
-#endif
   const bool with_headings = runs.size() > 1;
   for (std::size_t i = 0; i < runs.size(); ++i) {
     if (with_headings) {
@@ -246,6 +239,7 @@ int Main(const std::vector<std::string>& arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const fpi_host::StandardStreams streams;
   std::vector<std::string> arguments;
   for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
   return Main(arguments);

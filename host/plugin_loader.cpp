@@ -28,6 +28,18 @@ std::string LastSystemErrorMessage() {
 bool HasDirectory(const std::string& path) {
   return path.find_first_of("/\\:") != std::string::npos;
 }
+
+// The absolute form of `path`, or empty (with the system's error set) when
+// there is none.
+std::string FullPath(const std::string& path) {
+  const DWORD size = GetFullPathNameA(path.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return std::string();
+  std::string full(size, '\0');
+  const DWORD length = GetFullPathNameA(path.c_str(), size, full.data(), nullptr);
+  if (length == 0 || length >= size) return std::string();
+  full.resize(length);
+  return full;
+}
 #else
 bool HasDirectory(const std::string& path) { return path.find('/') != std::string::npos; }
 #endif
@@ -72,7 +84,13 @@ DynamicLibrary& DynamicLibrary::operator=(DynamicLibrary&& other) noexcept {
 DynamicLibrary DynamicLibrary::Open(const std::string& path, std::string& error) {
   const std::string file = HasDirectory(path) ? path : "./" + path;
 #if defined(_WIN32)
-  HMODULE module = LoadLibraryA(file.c_str());
+  // Windows runs even a relative path such as ".\\x.fpi" through its library
+  // search, and hands back an already loaded library of the same name: only
+  // a full path means that file and no other.
+  const std::string full_path = FullPath(file);
+  HMODULE module = full_path.empty()
+                       ? nullptr
+                       : LoadLibraryExA(full_path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
   if (module == nullptr) {
     error = LastSystemErrorMessage();
     return DynamicLibrary();

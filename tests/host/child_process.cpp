@@ -1,9 +1,17 @@
 #include "child_process.h"
 
+#if defined(_WIN32)
+#include <windows.h>
+#include <process.h>
+#else
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -14,14 +22,16 @@
 
 #include <gtest/gtest.h>
 
-extern char** environ;
-
 namespace host_test {
 
 std::string TemporaryPath(const std::string& stem) {
   static int counter = 0;
   std::ostringstream path;
+#if defined(_WIN32)
+  path << testing::TempDir() << "host_test_" << _getpid() << "_" << ++counter << "_" << stem;
+#else
   path << testing::TempDir() << "host_test_" << getpid() << "_" << ++counter << "_" << stem;
+#endif
   return path.str();
 }
 
@@ -38,11 +48,123 @@ std::string ReadFile(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
+#if defined(_WIN32)
+
+const char kSystemLibraryName[] = "kernel32.dll";
+const int kOpenDirectoryError = EACCES;
+
+namespace {
+
+std::string SystemMessage(DWORD code) {
+  char* buffer = nullptr;
+  const DWORD length = FormatMessageA(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, 0, reinterpret_cast<LPSTR>(&buffer), 0, nullptr);
+  std::string message = length > 0 ? std::string(buffer, length) : "error " + std::to_string(code);
+  LocalFree(buffer);
+  while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.pop_back();
+  return message;
+}
+
+// One argument as the C runtime's command-line parser reads it back.
+std::string Quoted(const std::string& argument) {
+  if (!argument.empty() && argument.find_first_of(" \t\"") == std::string::npos) return argument;
+  std::string quoted = "\"";
+  std::size_t backslashes = 0;
+  for (const char c : argument) {
+    if (c == '\\') {
+      ++backslashes;
+      continue;
+    }
+    quoted.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
+    backslashes = 0;
+    quoted += c;
+  }
+  quoted.append(2 * backslashes, '\\');
+  return quoted + "\"";
+}
+
+HANDLE OpenInheritable(const std::string& path, DWORD access, DWORD disposition) {
+  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+  const HANDLE handle = CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    &inherit, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot open " + path);
+  return handle;
+}
+
+}  // namespace
+
+std::string SystemLoaderMessage(const std::string& path) {
+  char full_path[MAX_PATH];
+  const DWORD length = GetFullPathNameA(path.c_str(), MAX_PATH, full_path, nullptr);
+  if (length == 0 || length >= MAX_PATH) return "no full path for " + path;
+  const HMODULE module = LoadLibraryExA(full_path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  const DWORD code = GetLastError();
+  EXPECT_EQ(module, nullptr);
+  if (module != nullptr) FreeLibrary(module);
+  return SystemMessage(code);
+}
+
 ChildResult RunChild(const std::string& program, const std::vector<std::string>& arguments,
                      const std::string& standard_input, const ChildPlacement& placement) {
   const std::string in_path = WriteTemporaryFile("stdin", standard_input);
-  const bool capture_output = placement.output_path.empty();
-  const std::string out_path = capture_output ? TemporaryPath("stdout") : placement.output_path;
+  const std::string out_path =
+      placement.output_fails ? WriteTemporaryFile("stdout", "") : TemporaryPath("stdout");
+  const std::string err_path = TemporaryPath("stderr");
+  const HANDLE in = OpenInheritable(in_path, GENERIC_READ, OPEN_EXISTING);
+  const HANDLE out = placement.output_fails
+                         ? OpenInheritable(out_path, GENERIC_READ, OPEN_EXISTING)
+                         : OpenInheritable(out_path, GENERIC_WRITE, CREATE_ALWAYS);
+  const HANDLE err = OpenInheritable(err_path, GENERIC_WRITE, CREATE_ALWAYS);
+
+  std::string command_line = Quoted(program);
+  for (const std::string& argument : arguments) command_line += " " + Quoted(argument);
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = in;
+  startup.hStdOutput = out;
+  startup.hStdError = err;
+  PROCESS_INFORMATION process = {};
+  const char* directory =
+      placement.working_directory.empty() ? nullptr : placement.working_directory.c_str();
+  const BOOL started = CreateProcessA(program.c_str(), command_line.data(), nullptr, nullptr, TRUE,
+                                      0, nullptr, directory, &startup, &process);
+  for (const HANDLE handle : {in, out, err}) CloseHandle(handle);
+  if (!started) throw std::runtime_error("cannot start " + program);
+
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD code = 0;
+  GetExitCodeProcess(process.hProcess, &code);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+
+  ChildResult result;
+  // Exception codes (access violation and the like) start at 0xC0000000.
+  result.exit_status = code >= 0xC0000000u ? -1 : static_cast<int>(code);
+  if (!placement.output_fails) result.out = ReadFile(out_path);
+  result.err = ReadFile(err_path);
+  for (const std::string& path : {in_path, out_path, err_path}) std::remove(path.c_str());
+  return result;
+}
+
+#else
+
+const char kSystemLibraryName[] = "libc.so.6";
+const int kOpenDirectoryError = EISDIR;
+
+std::string SystemLoaderMessage(const std::string& path) {
+  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  EXPECT_EQ(handle, nullptr);
+  if (handle != nullptr) dlclose(handle);
+  const char* message = dlerror();
+  return message != nullptr ? message : "";
+}
+
+ChildResult RunChild(const std::string& program, const std::vector<std::string>& arguments,
+                     const std::string& standard_input, const ChildPlacement& placement) {
+  const std::string in_path = WriteTemporaryFile("stdin", standard_input);
+  const std::string out_path = placement.output_fails ? "/dev/full" : TemporaryPath("stdout");
   const std::string err_path = TemporaryPath("stderr");
 
   posix_spawn_file_actions_t actions;
@@ -74,7 +196,7 @@ ChildResult RunChild(const std::string& program, const std::vector<std::string>&
   }
   ChildResult result;
   result.exit_status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
-  if (capture_output) {
+  if (!placement.output_fails) {
     result.out = ReadFile(out_path);
     std::remove(out_path.c_str());
   }
@@ -82,5 +204,7 @@ ChildResult RunChild(const std::string& program, const std::vector<std::string>&
   for (const std::string& path : {in_path, err_path}) std::remove(path.c_str());
   return result;
 }
+
+#endif
 
 }  // namespace host_test

@@ -1,5 +1,7 @@
 // Running a program as a child process with given standard input, capturing
-// its standard output, standard error and exit status.
+// its standard output, standard error and exit status; and what the tests
+// need to know of the system's own loader. One implementation per platform,
+// so that the test bodies are the same everywhere.
 #pragma once
 
 #include <string>
@@ -8,7 +10,7 @@
 namespace host_test {
 
 struct ChildResult {
-  int exit_status = -1;  // the status passed to exit, or -1 if killed by a signal
+  int exit_status = -1;  // the status passed to exit, or -1 if the child crashed
   std::string out;
   std::string err;
 };
@@ -18,12 +20,24 @@ struct ChildResult {
 // ChildResult::out.
 struct ChildPlacement {
   std::string working_directory;
-  std::string output_path;  // written to as given and not read back
+  // Standard output refuses every write, as a full disk does (/dev/full, or
+  // on Windows a file opened for reading only).
+  bool output_fails = false;
 };
 
 ChildResult RunChild(const std::string& program, const std::vector<std::string>& arguments,
                      const std::string& standard_input = "",
                      const ChildPlacement& placement = {});
+
+// A library that the system's search finds by its bare name, and that is not
+// in the test's temporary directory: libc.so.6, kernel32.dll.
+extern const char kSystemLibraryName[];
+
+// The errno of opening a directory as a file: EISDIR, or EACCES on Windows.
+extern const int kOpenDirectoryError;
+
+// The message of the system's loader, asked directly to load `path`.
+std::string SystemLoaderMessage(const std::string& path);
 
 // A fresh path in the test's temporary directory, unique across the test
 // processes that CTest may run at the same time.

@@ -1,7 +1,5 @@
 // fpi_host end to end: the built program runs as a child process, as a user
 // runs it, against the built plug-in and the fixture plug-ins.
-#include <dlfcn.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +17,7 @@
 namespace {
 
 using host_test::ChildResult;
+using host_test::SystemLoaderMessage;
 using host_test::WriteTemporaryFile;
 
 constexpr const char kHost[] = FPI_HOST_PATH;
@@ -209,15 +208,6 @@ TEST(FpiHostInfo, ShowsAnUnavailableFunctionAsSuch) {
   EXPECT_NE(result.out.find("\nAvailable:       no\n"), std::string::npos) << result.out;
 }
 
-// What the system's loader says about `path`, asked directly.
-std::string SystemLoaderMessage(const std::string& path) {
-  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  EXPECT_EQ(handle, nullptr);
-  if (handle != nullptr) dlclose(handle);
-  const char* message = dlerror();
-  return message != nullptr ? message : "";
-}
-
 struct Failure {
   const char* what;
   std::vector<std::string> arguments;
@@ -292,11 +282,11 @@ TEST(FpiHostLoad, ABareNameMeansTheWorkingDirectoryNeverTheSearchPath) {
   const std::string plugin = kPlugin;
   const std::size_t slash = plugin.rfind('/');
   ChildResult result = RunHost({"info", plugin.substr(slash + 1)}, "",
-                               {plugin.substr(0, slash), ""});
+                               {plugin.substr(0, slash), false});
   EXPECT_EQ(result.exit_status, 0) << result.err;
 
-  const std::string system_library = "libc.so.6";  // on the search path, not in the directory
-  result = RunHost({"info", system_library}, "", {testing::TempDir(), ""});
+  const std::string system_library = host_test::kSystemLibraryName;
+  result = RunHost({"info", system_library}, "", {testing::TempDir(), false});
   EXPECT_EQ(result.exit_status, 1);
   EXPECT_EQ(result.err, "fpi_host: cannot load plug-in '" + system_library +
                             "': " + SystemLoaderMessage("./" + system_library) + "\n");
@@ -307,7 +297,7 @@ TEST(FpiHostErrors, OutputThatCannotBeWrittenIsAFailure) {
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{"run", kPlugin}, std::vector<std::string>{"info", kPlugin}}) {
     SCOPED_TRACE(testing::PrintToString(arguments));
-    const ChildResult result = RunHost(arguments, "1 2 3", {"", "/dev/full"});
+    const ChildResult result = RunHost(arguments, "1 2 3", {"", true});
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_EQ(result.err, "fpi_host: cannot write the output\n");
   }

@@ -223,7 +223,7 @@ TEST(ReadSampleRun, GivesTheFileNameAndTheSystemsReason) {
   const std::string directory = testing::TempDir();
   outcome = fpi_host::ReadSampleRun(directory, fpi_host::SampleFormat::kText, samples);
   EXPECT_EQ(outcome.status, ReadStatus::kUnreadable);
-  EXPECT_EQ(outcome.message, directory + ": " + std::strerror(EISDIR));
+  EXPECT_EQ(outcome.message, directory + ": " + std::strerror(host_test::kOpenDirectoryError));
 }
 
 }  // namespace

@@ -9,12 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "loaded_plugin.h"
-
-#if defined(__linux__) && (defined(__x86_64__) || defined(__aarch64__))
-#include <sys/mman.h>
-#include <unistd.h>
-#define FPI_TEST_CAN_MAP_LONG_RUN 1
-#endif
+#include "test_platform.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define FPI_TEST_UNDER_SANITIZER 1
@@ -27,54 +22,29 @@
 namespace plug_in_test {
 namespace {
 
-// Seconds of work, so the sanitizer build, many times slower, leaves it out.
-#if defined(FPI_TEST_CAN_MAP_LONG_RUN) && !defined(FPI_TEST_UNDER_SANITIZER)
-
 constexpr std::size_t kBlockBytes = std::size_t{64} << 20;
 constexpr std::size_t kBlockSamples = kBlockBytes / sizeof(double);
 // One more sample than the largest signed 32-bit count, rounded up to whole
-// blocks: 2^31 + kBlockSamples samples.
-constexpr std::size_t kLongRunLength =
-    (static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()) / kBlockSamples + 2) *
-    kBlockSamples;
-
-// [samples, samples + kLongRunLength): zeros, then a last block whose final
-// sample is 1. Null when the address space cannot be had.
-double* MapLongRun(int zeros) {
-  const std::size_t bytes = kLongRunLength * sizeof(double);
-  void* reserved = mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
-                        -1, 0);
-  if (reserved == MAP_FAILED) return nullptr;
-  char* const base = static_cast<char*>(reserved);
-  for (std::size_t offset = 0; offset + kBlockBytes < bytes; offset += kBlockBytes) {
-    if (mmap(base + offset, kBlockBytes, PROT_READ, MAP_SHARED | MAP_FIXED | MAP_POPULATE, zeros,
-             0) == MAP_FAILED) {
-      munmap(reserved, bytes);
-      return nullptr;
-    }
-  }
-  char* const last_block = base + bytes - kBlockBytes;
-  if (mmap(last_block, kBlockBytes, PROT_READ | PROT_WRITE,
-           MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) == MAP_FAILED) {
-    munmap(reserved, bytes);
-    return nullptr;
-  }
-  double* const samples = static_cast<double*>(reserved);
-  samples[kLongRunLength - 1] = 1.0;
-  return samples;
-}
+// blocks: 2^31 + kBlockSamples samples, 256 blocks of zeros and one more.
+constexpr std::size_t kZeroBlocks =
+    static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()) / kBlockSamples + 1;
+constexpr std::size_t kLongRunLength = (kZeroBlocks + 1) * kBlockSamples;
 
 TEST(ExecuteLongRun, CountsBeyondThirtyTwoBits) {
-  const int zeros = memfd_create("zeros", 0);
-  ASSERT_NE(zeros, -1);
-  ASSERT_EQ(ftruncate(zeros, static_cast<off_t>(kBlockBytes)), 0);
-  double* const samples = MapLongRun(zeros);
-  close(zeros);
-  if (samples == nullptr) GTEST_SKIP() << "cannot map a run of " << kLongRunLength << " samples";
+#if defined(FPI_TEST_UNDER_SANITIZER)
+  GTEST_SKIP() << "seconds of work, many times that under the sanitizers";
+#endif
+  if (sizeof(void*) < 8) {
+    GTEST_SKIP() << "does not apply: a 32-bit process cannot address 2^31 doubles (16 GiB)";
+  }
+  char* const base = MapZeroBlocksThenOne(kZeroBlocks, kBlockBytes);
+  if (base == nullptr) GTEST_SKIP() << "cannot map a run of " << kLongRunLength << " samples";
+  double* const samples = reinterpret_cast<double*>(base);
+  samples[kLongRunLength - 1] = 1.0;
 
   double record[3] = {};
   double* const end = Entry().execute(samples, samples + kLongRunLength, 0, record);
-  munmap(samples, kLongRunLength * sizeof(double));
+  UnmapZeroBlocksThenOne(base, kZeroBlocks, kBlockBytes);
   ASSERT_EQ(end, record + 3);
 
   // Worked out for zeros followed by a single 1: only the last sample
@@ -86,8 +56,6 @@ TEST(ExecuteLongRun, CountsBeyondThirtyTwoBits) {
   EXPECT_EQ(Bits(record[1]), Bits(expected_sdev)) << record[1];
   EXPECT_EQ(Bits(record[2]), Bits(1.0)) << record[2];
 }
-
-#endif
 
 }  // namespace
 }  // namespace plug_in_test

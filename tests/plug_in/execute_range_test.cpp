@@ -4,19 +4,14 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "loaded_plugin.h"
+#include "test_platform.h"
 #include "reference_statistics.h"
 
-#if defined(__unix__) || defined(__APPLE__)
-#include <sys/mman.h>
-#include <unistd.h>
-#define FPI_TEST_HAS_GUARD_PAGES 1
-#endif
 
 namespace plug_in_test {
 namespace {
@@ -116,42 +111,33 @@ TEST(ExecuteRange, ConcurrentCallsOnSeparateBuffersDoNotInterfere) {
   constexpr int kThreads = 4;
   constexpr int kCallsPerThread = 2000;
   std::array<int, kThreads> mismatches{};
-  std::vector<std::thread> threads;
-  for (int t = 0; t < kThreads; ++t) {
-    threads.emplace_back([t, &mismatches] {
-      std::vector<double> samples(static_cast<std::size_t>(50 + 37 * t));
-      for (std::size_t i = 0; i < samples.size(); ++i) {
-        samples[i] = static_cast<double>((i * 7919u + static_cast<std::size_t>(t)) % 1000u) / 7.0;
+  RunOnThreads(kThreads, [&mismatches](int t) {
+    std::vector<double> samples(static_cast<std::size_t>(50 + 37 * t));
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+      samples[i] = static_cast<double>((i * 7919u + static_cast<std::size_t>(t)) % 1000u) / 7.0;
+    }
+    const StatisticsValues expected = ReferenceStatistics(samples);
+    for (int call = 0; call < kCallsPerThread; ++call) {
+      const StatisticsValues actual = ExecuteOn(samples);
+      if (Bits(actual.mean) != Bits(expected.mean) || Bits(actual.sdev) != Bits(expected.sdev) ||
+          Bits(actual.ptop) != Bits(expected.ptop)) {
+        ++mismatches[static_cast<std::size_t>(t)];
+    }
       }
-      const StatisticsValues expected = ReferenceStatistics(samples);
-      for (int call = 0; call < kCallsPerThread; ++call) {
-        const StatisticsValues actual = ExecuteOn(samples);
-        if (Bits(actual.mean) != Bits(expected.mean) || Bits(actual.sdev) != Bits(expected.sdev) ||
-            Bits(actual.ptop) != Bits(expected.ptop)) {
-          ++mismatches[static_cast<std::size_t>(t)];
-        }
-      }
-    });
-  }
-  for (std::thread& thread : threads) thread.join();
+  });
   for (int t = 0; t < kThreads; ++t) {
     EXPECT_EQ(mismatches[static_cast<std::size_t>(t)], 0) << "thread " << t;
   }
 }
 
-#if defined(FPI_TEST_HAS_GUARD_PAGES)
-
 // One readable page of samples between two inaccessible pages: a read
 // before the first sample or at the end pointer faults and ends the test.
 class GuardedSamples {
  public:
-  GuardedSamples() : page_(static_cast<std::size_t>(sysconf(_SC_PAGESIZE))) {
-    void* mapping = mmap(nullptr, 3 * page_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapping == MAP_FAILED) return;
-    base_ = static_cast<unsigned char*>(mapping);
-    if (mprotect(base_ + page_, page_, PROT_READ | PROT_WRITE) != 0) Unmap();
+  GuardedSamples() : page_(PageSize()), base_(ReserveInaccessiblePages(3)) {
+    if (base_ != nullptr && !MakeReadWrite(base_ + page_, 1)) Release();
   }
-  ~GuardedSamples() { Unmap(); }
+  ~GuardedSamples() { Release(); }
   GuardedSamples(const GuardedSamples&) = delete;
   GuardedSamples& operator=(const GuardedSamples&) = delete;
 
@@ -168,12 +154,12 @@ class GuardedSamples {
   double* UpperGuard() { return reinterpret_cast<double*>(base_ + 2 * page_); }
 
  private:
-  void Unmap() {
-    if (base_ != nullptr) munmap(base_, 3 * page_);
+  void Release() {
+    if (base_ != nullptr) ReleasePages(base_, 3);
     base_ = nullptr;
   }
   std::size_t page_;
-  unsigned char* base_ = nullptr;
+  char* base_;
 };
 
 TEST(ExecuteRange, ReadsNothingBeyondTheEndOfTheRun) {
@@ -203,8 +189,6 @@ TEST(ExecuteRange, EmptyAndReversedRangesReadNothing) {
     EXPECT_TRUE(record.RecordIsZeros()) << range.name;
   }
 }
-
-#endif  // FPI_TEST_HAS_GUARD_PAGES
 
 }  // namespace
 }  // namespace plug_in_test

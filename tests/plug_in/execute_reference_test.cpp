@@ -129,9 +129,9 @@ class SampleSource : RandomDoubles {
       case 0: return 0;
       case 1: return 1;
       case 2: return 2;
-      case 3: return 3 + Pick(3);
-      case 4: return 100 + Pick(1000);
-      default: return Pick(40);
+      case 3: return static_cast<std::size_t>(3 + Pick(3));
+      case 4: return static_cast<std::size_t>(100 + Pick(1000));
+      default: return static_cast<std::size_t>(Pick(40));
     }
   }
 

@@ -36,10 +36,6 @@ std::set<std::string> EntryPoints() {
   return names;
 }
 
-std::string ReadFile(const char* path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
 
 TEST(ExportTable, EveryEntryPointResolvesByName) {
   ASSERT_EQ(EntryPoints().size(), 5u) << FPI_TEST_ENTRY_POINTS;
@@ -49,6 +45,11 @@ TEST(ExportTable, EveryEntryPointResolvesByName) {
 }
 
 #if defined(FPI_TEST_HAS_ELF_HEADER)
+
+std::string ReadFile(const char* path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
 
 template <typename Header, typename Section, typename Symbol>
 struct ElfLayout {

@@ -12,33 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include "test_platform.h"
 #include "plugin_loader.h"
-
-#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
-#include <malloc.h>
-#define FPI_TEST_HAS_MALLINFO2 1
-#endif
-
-#if !defined(_WIN32)
-#include <dlfcn.h>
-#define FPI_TEST_HAS_RTLD_NOLOAD 1
-#endif
 
 namespace {
 
 constexpr const char kPluginPath[] = FPI_TEST_PLUGIN_PATH;
-
-// Whether the plug-in is still mapped in this process, without loading it.
-bool PluginIsResident() {
-#if defined(FPI_TEST_HAS_RTLD_NOLOAD)
-  void* handle = dlopen(kPluginPath, RTLD_NOW | RTLD_NOLOAD);
-  if (handle == nullptr) return false;
-  dlclose(handle);
-  return true;
-#else
-  return false;
-#endif
-}
 
 // Reports long enough to live outside any small-string buffer, so that a
 // report buffer surviving the unload would show as heap growth.
@@ -65,24 +44,17 @@ std::string LoadReportAndUnload() {
     if (text == nullptr || std::strlen(text) == 0) return "no report";
   }
   plugin.library.Close();
-  if (PluginIsResident()) return "the plug-in stayed loaded after its last close";
+  if (plug_in_test::IsLibraryResident(kPluginPath)) return "the plug-in stayed loaded after its last close";
   return "";
 }
 
 TEST(Lifecycle, EveryUnloadRemovesThePlugInFromTheProcess) {
-  ASSERT_FALSE(PluginIsResident()) << "loaded before the test began";
-#if !defined(FPI_TEST_HAS_RTLD_NOLOAD)
-  GTEST_SKIP() << "no way to ask the loader whether a library is resident";
-#endif
+  ASSERT_FALSE(plug_in_test::IsLibraryResident(kPluginPath)) << "loaded before the test began";
   for (int session = 0; session < 20; ++session) {
     const std::string problem = LoadReportAndUnload();
     ASSERT_EQ(problem, "") << "session " << session;
   }
 }
-
-#if defined(FPI_TEST_HAS_MALLINFO2)
-
-std::size_t HeapBytesInUse() { return mallinfo2().uordblks; }
 
 TEST(Lifecycle, RepeatedSessionsDoNotGrowTheHeap) {
   // glibc's loader grows its own bookkeeping over the first few loads of a
@@ -93,19 +65,17 @@ TEST(Lifecycle, RepeatedSessionsDoNotGrowTheHeap) {
   constexpr int kSessions = 200;
   std::vector<std::string> problems;
   problems.reserve(kSessions);
-  const std::size_t before = HeapBytesInUse();
-  // A replacement allocator (a sanitizer's, say) may not report through
-  // mallinfo2 at all; the comparison would then prove nothing.
-  if (before == 0) GTEST_SKIP() << "the allocator reports no heap use through mallinfo2";
+  const std::size_t before = plug_in_test::HeapBytesInUse();
+  // A replacement allocator (a sanitizer's, say) may not report its heap at
+  // all; the comparison would then prove nothing.
+  if (before == 0) GTEST_SKIP() << "the allocator does not report the heap in use";
   for (int session = 0; session < kSessions; ++session) problems.push_back(LoadReportAndUnload());
-  const std::size_t after = HeapBytesInUse();
+  const std::size_t after = plug_in_test::HeapBytesInUse();
   for (int session = 0; session < kSessions; ++session) {
     ASSERT_EQ(problems[static_cast<std::size_t>(session)], "") << "session " << session;
   }
   EXPECT_LE(after, before) << "heap in use grew by " << (after - before) << " bytes over "
                            << kSessions << " sessions";
 }
-
-#endif  // FPI_TEST_HAS_MALLINFO2
 
 }  // namespace

@@ -1,0 +1,21 @@
+// The host's standard streams carry bytes unchanged on every platform, so
+// that its output is the same file everywhere; on a Windows console, UTF-8
+// output is shown as such.
+#pragma once
+
+namespace fpi_host {
+
+// Set up for the lifetime of the object; the console's own setting comes
+// back when it goes away.
+class StandardStreams {
+ public:
+  StandardStreams() noexcept;
+  ~StandardStreams();
+  StandardStreams(const StandardStreams&) = delete;
+  StandardStreams& operator=(const StandardStreams&) = delete;
+
+ private:
+  unsigned int previous_console_code_page_ = 0;  // 0: the console was not touched
+};
+
+}  // namespace fpi_host
