@@ -216,14 +216,14 @@ class EveryPath : public ::testing::TestWithParam<ComputePath> {};
 // Every length up to well past both lags and their sum, each a few times,
 // then random lengths; every alignment; the full mix of awkward values. An
 // optimised build checks 100,000 runs a path, the much slower sanitizer
-// build a tenth of them.
+// build a third of them.
 TEST_P(EveryPath, RandomRunsMatchTheReferenceBitForBit) {
   const ComputePath& path = GetParam();
   if (!path.runs_here()) GTEST_SKIP() << path.why_not;
 #if defined(NDEBUG)
   constexpr int kRuns = 100000;
 #else
-  constexpr int kRuns = 10000;
+  constexpr int kRuns = 30000;
 #endif
   constexpr std::size_t kSweptLengths = 300;
   constexpr int kSweeps = 3;

@@ -51,7 +51,11 @@
 #define FPI_ALWAYS_INLINE inline __attribute__((always_inline))
 // A group's scalar steps as straight code: a loop counter would sit beside
 // the chains and cost a branch a sample.
+#if defined(__clang__)
+#define FPI_UNROLL_GROUP _Pragma("unroll")
+#else
 #define FPI_UNROLL_GROUP _Pragma("GCC unroll 8")
+#endif
 #endif
 
 namespace statistics {
@@ -63,6 +67,10 @@ constexpr std::size_t kTermLag = 64;
 constexpr std::size_t kRingSize = 128;
 constexpr std::size_t kRingMask = kRingSize - 1;
 constexpr std::uint64_t kExactCountLimit = std::uint64_t{1} << 53;
+// Runs from main memory: a sample is wanted about 1.4 ns after the one
+// before, close to what one core's stream of misses delivers, so the
+// samples are asked for 8 KiB (some 1.5 us) ahead of stage one.
+constexpr std::uintptr_t kPrefetchBytes = 8192;
 
 // Lanes supplies: Vector, kWidth, Load/Store (unaligned), Broadcast,
 // FirstCounts() = {0, 1, .., kWidth - 1}, Add, Sub, Mul, Div, Max, Min and
@@ -110,6 +118,7 @@ class Pipeline {
     }
     // The steady state: all three stages each step.
     for (; next_total < whole; next_total += kWidth, next_term += kWidth, next_sum += kWidth) {
+      Prefetch(next_total);
       ExtendTotals(next_total);
       ComputeTerms(next_term);
       AddTerms(next_sum);
@@ -130,6 +139,13 @@ class Pipeline {
   }
 
  private:
+  // A hint only: an address past the run is never read, and is formed as an
+  // integer so that no pointer leaves the run either.
+  FPI_ALWAYS_INLINE void Prefetch(std::size_t i) const {
+    const std::uintptr_t ahead = reinterpret_cast<std::uintptr_t>(samples_ + i) + kPrefetchBytes;
+    _mm_prefetch(reinterpret_cast<const char*>(ahead), _MM_HINT_T0);
+  }
+
   // Stage one: the total after sample i is the total before sample i + 1.
   FPI_ALWAYS_INLINE void ExtendTotal(std::size_t i) {
     total_ = _mm_add_sd(total_, _mm_load_sd(samples_ + i));
