@@ -15,6 +15,10 @@
 #include "plugin_loader.h"
 #include "statistics_paths.h"
 
+#if defined(FPI_STATISTICS_X86)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 const fpi_host::PluginEntryPoints& Entry() {
@@ -70,6 +74,37 @@ void BM_Floor(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_Floor)->Apply(Sizes);
+
+#if defined(FPI_STATISTICS_X86)
+// The other floor: the two divisions a sample that exact results need, and
+// nothing else, two lanes at a time (wider lanes divide no faster per lane on
+// the processors measured). On a processor whose dependent addition takes
+// less time than two divisions' share of the divider, this is the limit.
+__attribute__((noinline)) double DividerBound(const double* samples, std::size_t count) {
+  __m128d before = _mm_setr_pd(1.0, 2.0);
+  __m128d after = _mm_setr_pd(2.0, 3.0);
+  const __m128d step = _mm_set1_pd(2.0);
+  __m128d kept_a = _mm_setzero_pd();
+  __m128d kept_b = _mm_setzero_pd();
+  for (std::size_t i = 0; i + 2 <= count; i += 2) {
+    const __m128d x = _mm_loadu_pd(samples + i);
+    kept_a = _mm_max_pd(kept_a, _mm_div_pd(x, before));
+    kept_b = _mm_max_pd(kept_b, _mm_div_pd(x, after));
+    before = _mm_add_pd(before, step);
+    after = _mm_add_pd(after, step);
+  }
+  return _mm_cvtsd_f64(_mm_max_pd(kept_a, kept_b));
+}
+
+void BM_Divisions(benchmark::State& state) {
+  const std::vector<double>& samples = CachedSamples(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(DividerBound(samples.data(), samples.size()));
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_Divisions)->Apply(Sizes);
+#endif
 
 void RunPath(benchmark::State& state,
              void (*compute)(const double*, std::size_t, double*) noexcept) {
