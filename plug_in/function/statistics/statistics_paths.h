@@ -32,8 +32,8 @@ void FinishStatisticsRecord(std::size_t count, double total, double m2, double l
 
 #if defined(FPI_STATISTICS_X86)
 
-// Two samples a step; SSE2 is part of every x86-64 processor and of the
-// 32-bit build's flags.
+// Two samples a step; every x86-64 processor has SSE2, and so does the
+// 32-bit build by its flags.
 void ComputeStatisticsRecordSse2(const double* samples, std::size_t count,
                                  double* record) noexcept;
 
