@@ -150,6 +150,12 @@ class GuardedSamples {
     for (std::size_t i = 0; i < samples.size(); ++i) first[i] = samples[i];
     return first;
   }
+  // Copies `samples` so that the first one starts exactly at the lower guard.
+  const double* PlaceAtStart(const std::vector<double>& samples) {
+    double* first = LowerGuardEnd();
+    for (std::size_t i = 0; i < samples.size(); ++i) first[i] = samples[i];
+    return first;
+  }
   double* LowerGuardEnd() { return reinterpret_cast<double*>(base_ + page_); }
   double* UpperGuard() { return reinterpret_cast<double*>(base_ + 2 * page_); }
 
@@ -169,6 +175,27 @@ TEST(ExecuteRange, ReadsNothingBeyondTheEndOfTheRun) {
   GuardedRecord record;
   Entry().execute(first, first + kSamples.size(), 0, record.Out());
   EXPECT_TRUE(record.RecordMatches(ReferenceStatistics(kSamples)));
+}
+
+// Every computing path, at every length through the pipeline's phases, run
+// flush against each guard: a vector load that strays past either end faults.
+TEST(ExecuteRange, NoPathReadsOutsideTheRun) {
+  GuardedSamples memory;
+  if (!memory.Ready()) GTEST_SKIP() << "cannot map guard pages";
+  for (const ComputePath& path : ComputePaths()) {
+    if (!path.runs_here()) continue;
+    for (std::size_t length = 0; length <= 300; ++length) {
+      std::vector<double> samples(length);
+      for (std::size_t i = 0; i < length; ++i) samples[i] = static_cast<double>(i % 17) - 8.5;
+      const StatisticsValues expected = ReferenceStatistics(samples);
+      for (const bool at_start : {false, true}) {
+        const double* first = at_start ? memory.PlaceAtStart(samples) : memory.Place(samples);
+        GuardedRecord record;
+        path.compute(first, length, record.Out());
+        EXPECT_TRUE(record.RecordMatches(expected)) << path.name << ", length " << length << (at_start ? " at the start" : " at the end");
+      }
+    }
+  }
 }
 
 TEST(ExecuteRange, EmptyAndReversedRangesReadNothing) {

@@ -1,8 +1,11 @@
 // FPI_Execute's three values, bit for bit, against the reference loop and,
-// for hand-picked runs, against values worked out by hand.
+// for hand-picked runs, against values worked out by hand; and every
+// computing path of the plug-in, called directly, against the same loop.
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -29,9 +32,9 @@ constexpr double kLargest = std::numeric_limits<double>::max();
                                        << ", got " << actual;
 }
 
-::testing::AssertionResult SameBitsAsReference(const std::vector<double>& samples) {
-  const StatisticsValues expected = ReferenceStatistics(samples);
-  const StatisticsValues actual = ExecuteOn(samples);
+::testing::AssertionResult SameBits(const std::vector<double>& samples,
+                                    const StatisticsValues& expected,
+                                    const StatisticsValues& actual) {
   if (Bits(expected.mean) == Bits(actual.mean) && Bits(expected.sdev) == Bits(actual.sdev) &&
       Bits(expected.ptop) == Bits(actual.ptop)) {
     return ::testing::AssertionSuccess();
@@ -40,6 +43,10 @@ constexpr double kLargest = std::numeric_limits<double>::max();
          << "samples " << Describe(samples) << std::hex << "\n  expected bits " << Bits(expected.mean)
          << ' ' << Bits(expected.sdev) << ' ' << Bits(expected.ptop) << "\n  actual bits   "
          << Bits(actual.mean) << ' ' << Bits(actual.sdev) << ' ' << Bits(actual.ptop);
+}
+
+::testing::AssertionResult SameBitsAsReference(const std::vector<double>& samples) {
+  return SameBits(samples, ReferenceStatistics(samples), ExecuteOn(samples));
 }
 
 struct HandPickedRun {
@@ -118,29 +125,55 @@ class SampleSource : RandomDoubles {
       case 8: return Sign() * 0.0;
       case 9: return Sign() * kInf;
       case 10: return Sign() * kLargest;
-      case 11: return QuietNaN();
+      case 11: return Pick(4) == 0 ? SignallingNaN() : QuietNaN();
       case 12: return FiniteBits(0.5);
       default: return Uniform(-100.0, 100.0);
     }
   }
 
-  std::size_t Length() {
-    switch (Pick(8)) {
+  // Mostly the lengths where the vector paths change phase (the group
+  // widths, the pipeline's lags of 64 and their sums), some long runs.
+  std::size_t Length() { return static_cast<std::size_t>(DrawLength()); }
+
+  std::uint64_t DrawLength() {
+    switch (Pick(20)) {
       case 0: return 0;
       case 1: return 1;
       case 2: return 2;
-      case 3: return static_cast<std::size_t>(3 + Pick(3));
-      case 4: return static_cast<std::size_t>(100 + Pick(1000));
-      default: return static_cast<std::size_t>(Pick(40));
+      case 3: return 3 + Pick(3);
+      case 4: return 300 + Pick(3700);
+      case 5:
+      case 6:
+      case 7: return 300 + Pick(700);
+      case 8:
+      case 9:
+      case 10:
+      case 11: return Pick(40);
+      default: return Pick(300);
     }
   }
 
-  std::vector<double> Run() {
-    std::vector<double> samples(Length());
+  std::vector<double> Run() { return Run(Length()); }
+
+  std::vector<double> Run(std::size_t length) {
+    std::vector<double> samples(length);
     // A few runs keep to one kind of value, where long stretches of the
-    // same magnitude stress the accumulation more than a mix does.
-    const bool ordinary_only = Pick(4) == 0;
-    for (double& sample : samples) sample = ordinary_only ? Uniform(-1e3, 1e3) : Next();
+    // same magnitude stress the accumulation more than a mix does; a few hold
+    // only zeros of both signs and the odd NaN, where extremes that are equal
+    // in value must still come out as the earliest sample's bits.
+    switch (Pick(16)) {
+      case 0:
+      case 1:
+      case 2:
+      case 3:
+        for (double& sample : samples) sample = Uniform(-1e3, 1e3);
+        break;
+      case 4:
+        for (double& sample : samples) sample = Pick(32) == 0 ? QuietNaN() : Sign() * 0.0;
+        break;
+      default:
+        for (double& sample : samples) sample = Next();
+    }
     return samples;
   }
 
@@ -149,19 +182,81 @@ class SampleSource : RandomDoubles {
     const std::uint64_t payload = Word() & 0x0007FFFFFFFFFFFFull;
     return FromBits((Pick(2) << 63) | 0x7FF8000000000000ull | payload);
   }
+  // Quiet bit clear, payload not zero.
+  double SignallingNaN() {
+    const std::uint64_t payload = 1 + Word() % 0x0007FFFFFFFFFFFFull;
+    return FromBits((Pick(2) << 63) | 0x7FF0000000000000ull | payload);
+  }
 };
 
-TEST(ExecuteValues, RandomRunsMatchTheReferenceBitForBit) {
-  SampleSource source(0x5eed'0001);
-  constexpr int kRuns = 20000;
+// Copies of runs placed at every 8-byte position within a 64-byte line, with
+// infinities of both signs after the run, which change the span of any path
+// that reads past the end.
+class PlacedRun {
+ public:
+  PlacedRun(const std::vector<double>& samples, std::size_t line_position)
+      : storage_(samples.size() + kLineDoubles + kTrail) {
+    const auto address = reinterpret_cast<std::uintptr_t>(storage_.data());
+    const std::size_t misalignment = (address / sizeof(double)) % kLineDoubles;
+    first_ = (line_position + kLineDoubles - misalignment) % kLineDoubles;
+    for (std::size_t i = 0; i < samples.size(); ++i) storage_[first_ + i] = samples[i];
+    for (std::size_t i = first_ + samples.size(); i < storage_.size(); ++i) {
+      storage_[i] = i % 2 == 0 ? kInf : -kInf;
+    }
+  }
+  const double* First() const { return storage_.data() + first_; }
+
+ private:
+  static constexpr std::size_t kLineDoubles = 64 / sizeof(double);
+  static constexpr std::size_t kTrail = 8;
+  std::vector<double> storage_;
+  std::size_t first_ = 0;
+};
+
+class EveryPath : public ::testing::TestWithParam<ComputePath> {};
+
+// Every length up to well past both lags and their sum, each a few times,
+// then random lengths; every alignment; the full mix of awkward values. An
+// optimised build checks 100,000 runs a path, the much slower sanitizer
+// build a third of them.
+TEST_P(EveryPath, RandomRunsMatchTheReferenceBitForBit) {
+  const ComputePath& path = GetParam();
+  if (!path.runs_here()) GTEST_SKIP() << path.why_not;
+#if defined(NDEBUG)
+  constexpr int kRuns = 100000;
+#else
+  constexpr int kRuns = 30000;
+#endif
+  constexpr std::size_t kSweptLengths = 300;
+  constexpr int kSweeps = 3;
+  SampleSource source(0x5eed'0002);
   int failures = 0;
   for (int run = 0; run < kRuns && failures < 10; ++run) {
-    const std::vector<double> samples = source.Run();
-    const ::testing::AssertionResult same = SameBitsAsReference(samples);
+    const auto sweep_length = static_cast<std::size_t>(run) % kSweptLengths;
+    const std::vector<double> samples =
+        run < kSweeps * static_cast<int>(kSweptLengths) ? source.Run(sweep_length) : source.Run();
+    const PlacedRun placed(samples, static_cast<std::size_t>(run) % 8);
+    const ::testing::AssertionResult same =
+        SameBits(samples, ReferenceStatistics(samples),
+                 ComputeWith(path, placed.First(), samples.size()));
     if (!same) ++failures;
-    EXPECT_TRUE(same) << "run " << run;
+    EXPECT_TRUE(same) << "run " << run << ", start at byte " << 8 * (run % 8) << " of a line";
   }
 }
+
+TEST_P(EveryPath, HandPickedRunsMatchTheReferenceBitForBit) {
+  const ComputePath& path = GetParam();
+  if (!path.runs_here()) GTEST_SKIP() << path.why_not;
+  for (const HandPickedRun& run : kHandPickedRuns) {
+    const StatisticsValues actual = ComputeWith(path, run.samples.data(), run.samples.size());
+    EXPECT_TRUE(SameBits(run.samples, ReferenceStatistics(run.samples), actual)) << run.name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(ExecuteValues, EveryPath, ::testing::ValuesIn(ComputePaths()),
+                         [](const ::testing::TestParamInfo<ComputePath>& param_info) {
+                           return std::string(param_info.param.name);
+                         });
 
 }  // namespace
 }  // namespace plug_in_test

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "statistics_paths.h"
+
 namespace plug_in_test {
 namespace {
 
@@ -36,6 +38,35 @@ StatisticsValues ExecuteOn(const std::vector<double>& samples) {
   double record[FPI_RECORD_SIZE] = {};
   const double* first = samples.data();
   Entry().execute(first, first + samples.size(), 0, record);
+  return {record[FPI_RECORD_MEAN], record[FPI_RECORD_SDEV], record[FPI_RECORD_PTOP]};
+}
+
+namespace {
+
+void ExecuteThroughPlugin(const double* first, std::size_t count, double* record) {
+  Entry().execute(first, first + count, 0, record);
+}
+
+bool Always() { return true; }
+
+}  // namespace
+
+const std::vector<ComputePath>& ComputePaths() {
+  static const std::vector<ComputePath> paths = {
+      {"Plain", statistics::ComputeStatisticsRecordPlain, Always, ""},
+#if defined(FPI_STATISTICS_X86)
+      {"Sse2", statistics::ComputeStatisticsRecordSse2, Always, ""},
+      {"Avx2", statistics::ComputeStatisticsRecordAvx2, statistics::ProcessorHasAvx2,
+       "this processor (or its operating system) has no AVX2"},
+#endif
+      {"FpiExecute", ExecuteThroughPlugin, Always, ""},
+  };
+  return paths;
+}
+
+StatisticsValues ComputeWith(const ComputePath& path, const double* first, std::size_t count) {
+  double record[FPI_RECORD_SIZE] = {};
+  path.compute(first, count, record);
   return {record[FPI_RECORD_MEAN], record[FPI_RECORD_SDEV], record[FPI_RECORD_PTOP]};
 }
 

@@ -2,8 +2,10 @@
 // loader, and small helpers shared by the plug-in tests.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,23 @@ void* ExportedAddress(const char* name);
 
 // FPI_Execute over the whole of `samples`, as a host calls it.
 StatisticsValues ExecuteOn(const std::vector<double>& samples);
+
+// One way of computing a record: the plain loop and each vector path called
+// directly, and FPI_Execute through the loaded plug-in (whichever path it
+// picks on this processor).
+struct ComputePath {
+  const char* name;  // also the test parameter's name
+  void (*compute)(const double* first, std::size_t count, double* record);
+  bool (*runs_here)();
+  const char* why_not;  // when !runs_here()
+};
+
+const std::vector<ComputePath>& ComputePaths();
+
+// Names the path in GoogleTest's messages.
+inline void PrintTo(const ComputePath& path, std::ostream* out) { *out << path.name; }
+
+StatisticsValues ComputeWith(const ComputePath& path, const double* first, std::size_t count);
 
 // Samples as exact hexadecimal floating-point text, for failure messages.
 std::string Describe(const std::vector<double>& samples);

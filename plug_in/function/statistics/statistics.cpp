@@ -3,6 +3,16 @@
 #include <cmath>
 #include <cstdint>
 
+#include "statistics_paths.h"
+
+#if defined(FPI_STATISTICS_X86)
+#if defined(_MSC_VER) && !defined(__clang__)
+#include <intrin.h>
+#else
+#include <cpuid.h>
+#endif
+#endif
+
 namespace statistics {
 namespace {
 
@@ -58,15 +68,97 @@ double Smallest(const double* samples, std::size_t count) noexcept {
   return candidate;
 }
 
+#if defined(FPI_STATISTICS_X86)
+
+// The processor's word on AVX2 alone is not enough: the operating system must
+// also save the upper halves of the vector registers (XCR0 bits 1 and 2).
+// Asked directly rather than through the compiler's run-time library, whose
+// feature table is filled by a constructor when the plug-in is loaded.
+bool DetectAvx2() noexcept {
+#if defined(_MSC_VER) && !defined(__clang__)
+  int leaf1[4];
+  __cpuid(leaf1, 1);
+  const bool has_os_save = (leaf1[2] & (1 << 27)) != 0;
+  const bool has_avx = (leaf1[2] & (1 << 28)) != 0;
+  if (!has_os_save || !has_avx) return false;
+  if ((_xgetbv(0) & 0x6) != 0x6) return false;
+  int leaf7[4];
+  __cpuidex(leaf7, 7, 0);
+  return (leaf7[1] & (1 << 5)) != 0;
+#else
+  unsigned int eax = 0;
+  unsigned int ebx = 0;
+  unsigned int ecx = 0;
+  unsigned int edx = 0;
+  if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) return false;
+  if ((ecx & bit_OSXSAVE) == 0 || (ecx & bit_AVX) == 0) return false;
+  unsigned int xcr0_low = 0;
+  unsigned int xcr0_high = 0;
+  __asm__("xgetbv" : "=a"(xcr0_low), "=d"(xcr0_high) : "c"(0u));
+  if ((xcr0_low & 0x6u) != 0x6u) return false;
+  if (__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) == 0) return false;
+  return (ebx & bit_AVX2) != 0;
+#endif
+}
+
+#endif
+
 }  // namespace
 
-void ComputeStatisticsRecord(const double* samples, std::size_t count, double* record) noexcept {
+#if defined(FPI_STATISTICS_X86)
+
+bool ProcessorHasAvx2() noexcept {
+  // cpuid traps to the hypervisor on virtual machines, which costs about as
+  // much as a thousand samples; a function-local value keeps loading free of
+  // work and every later call cheap.
+  static const bool has_avx2 = DetectAvx2();
+  return has_avx2;
+}
+
+#endif
+
+void FinishStatisticsRecord(std::size_t count, double total, double m2, double largest,
+                            double smallest, double* record) noexcept {
+  if (count == 0) {
+    record[0] = 0.0;
+    record[1] = 0.0;
+    record[2] = 0.0;
+    return;
+  }
+  record[0] = total / static_cast<double>(static_cast<std::int64_t>(count));
+  record[1] = std::sqrt(SampleVariance(m2, count));
+  // Extremes gathered in several lanes agree with the ordered scan in value,
+  // and their difference in bits too: only zeros differ in bits but not in
+  // value, and a zero of either sign cancels the same against any nonzero
+  // extreme. Both extremes are zero only when every sample that is a number
+  // is a zero, the first included; lanes seeded with the first sample then
+  // keep it, as a tie never replaces a candidate, and the span is +0 as the
+  // scan's is. (Lanes seeded with their own first samples could end with
+  // largest -0 and smallest +0, a span of -0.)
+  record[2] = largest - smallest;
+}
+
+void ComputeStatisticsRecordPlain(const double* samples, std::size_t count,
+                                  double* record) noexcept {
   double mean = 0.0;
   double m2 = 0.0;
   AccumulateMeanAndSquaredDeviations(samples, count, mean, m2);
   record[0] = mean;
   record[1] = std::sqrt(SampleVariance(m2, count));
   record[2] = count > 0 ? Largest(samples, count) - Smallest(samples, count) : 0.0;
+}
+
+// The only choice of path, made on every call from what the processor offers.
+void ComputeStatisticsRecord(const double* samples, std::size_t count, double* record) noexcept {
+#if defined(FPI_STATISTICS_X86)
+  if (ProcessorHasAvx2()) {
+    ComputeStatisticsRecordAvx2(samples, count, record);
+  } else {
+    ComputeStatisticsRecordSse2(samples, count, record);
+  }
+#else
+  ComputeStatisticsRecordPlain(samples, count, record);
+#endif
 }
 
 }  // namespace statistics
