@@ -284,7 +284,8 @@ std::uint64_t Bits(double value) {
 // for bit; a NaN is only a NaN.
 TEST(FpiHostCsv, ReadsBackAsThePluginsRecordBitForBit) {
   const std::string quoted =
-      WriteTemporaryFile("quoted.csv", "\"a, b\";c\"d\n1e-300;-0\n3;5e-324\n");
+      WriteTemporaryFile(
+      "quoted.csv", "\"a, b\";c\"d;e\n1e-300;-0;-inf\n3;5e-324;1\n");
   std::vector<BundledSample> inputs(std::begin(kBundledSamples), std::end(kBundledSamples));
   inputs.push_back({quoted.c_str(), false});
   for (const BundledSample& input : inputs) {
