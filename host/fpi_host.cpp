@@ -5,6 +5,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -211,9 +212,12 @@ void PrintCsvLine(const fpi_host::PluginEntryPoints& entry, const NamedRun& name
   std::string line = CsvField(named.file) + "," +
                      CsvField(fpi_host::SafeInputText(named.run.column, std::string::npos)) + "," +
                      std::to_string(named.run.samples.size());
-  for (int i = 0; i < 3; ++i) {
+  // Fields the plug-in left out of its record stay empty rather than show
+  // the zeros the buffer started with.
+  const std::ptrdiff_t written = end != nullptr ? end - record : 0;
+  for (std::ptrdiff_t i = 0; i < FPI_RECORD_SIZE; ++i) {
     line += ",";
-    if (record + i < end) line += CsvNumber(record[i]);
+    if (i < written) line += CsvNumber(record[i]);
   }
   WriteBytes(line + "\n");
 }
