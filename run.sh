@@ -28,7 +28,9 @@ if [[ $# -eq 0 ]]; then
   cd "$root"
   "$host" info "${plugin#"$root"/}"
   echo
-  "$host" run "${plugin#"$root"/}" samples/*.txt
+  "$host" run "${plugin#"$root"/}" samples/capture.csv samples/noisy_sine.txt samples/with_nan.txt
+  echo
+  "$host" run --decimal-comma "${plugin#"$root"/}" samples/european.csv
   exit
 fi
 

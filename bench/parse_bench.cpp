@@ -1,6 +1,7 @@
 // Reading ten million text samples through the host's reader: the whole
 // input already in memory, so this is parsing alone, the part that grows
-// with the data. Target: well under two seconds per ten million numbers.
+// with the data. Target: well under two seconds per ten million numbers,
+// whether a table's columns are split into runs or read as one flat run.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -30,24 +31,35 @@ std::string MakeText(const char* format) {
   return text;
 }
 
-void ParseTenMillion(benchmark::State& state, const char* format) {
+void ParseTenMillion(benchmark::State& state, const char* format, bool flat) {
   const std::string text = MakeText(format);
+  fpi_host::TextLayout layout;
+  layout.flat = flat;
   for (auto _ : state) {
-    std::vector<double> samples;
-    const fpi_host::ReadOutcome outcome = fpi_host::ParseTextSamples(text, "bench", samples);
-    if (outcome.status != fpi_host::ReadStatus::kOk || samples.size() != kSampleCount) {
+    std::vector<fpi_host::SampleRun> runs;
+    const fpi_host::ReadOutcome outcome = fpi_host::ParseTextRuns(text, "bench", layout, runs);
+    std::size_t count = 0;
+    for (const fpi_host::SampleRun& run : runs) count += run.samples.size();
+    if (outcome.status != fpi_host::ReadStatus::kOk || count != kSampleCount ||
+        runs.size() != (flat ? 1u : 8u)) {
       state.SkipWithError("the benchmark text did not parse");
     }
-    benchmark::DoNotOptimize(samples.data());
+    benchmark::DoNotOptimize(runs.data());
   }
   state.SetItemsProcessed(state.iterations() * kSampleCount);
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
 
-void BM_ParseTenMillionSixDecimals(benchmark::State& state) { ParseTenMillion(state, "%.6f"); }
-void BM_ParseTenMillionFullPrecision(benchmark::State& state) { ParseTenMillion(state, "%.17g"); }
+void BM_ParseTenMillionSixDecimals(benchmark::State& state) {
+  ParseTenMillion(state, "%.6f", false);
+}
+void BM_ParseTenMillionFullPrecision(benchmark::State& state) {
+  ParseTenMillion(state, "%.17g", false);
+}
+void BM_ParseTenMillionFlat(benchmark::State& state) { ParseTenMillion(state, "%.6f", true); }
 
 BENCHMARK(BM_ParseTenMillionSixDecimals)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ParseTenMillionFullPrecision)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ParseTenMillionFlat)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace

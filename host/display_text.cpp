@@ -49,4 +49,24 @@ std::string DisplayTextToUtf8(std::string_view display_text) {
   return utf8;
 }
 
+std::string SafeInputText(std::string_view text, std::size_t max_length) {
+  constexpr char kHexDigits[] = "0123456789ABCDEF";
+  const bool cut = text.size() > max_length;
+  if (cut) text = text.substr(0, max_length);
+  std::string safe;
+  safe.reserve(text.size() + 3);
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7F) {
+      safe += c;
+    } else {
+      safe += "\\x";
+      safe += kHexDigits[byte >> 4];
+      safe += kHexDigits[byte & 0x0F];
+    }
+  }
+  if (cut) safe += "...";
+  return safe;
+}
+
 }  // namespace fpi_host

@@ -4,6 +4,7 @@
 // the only one we know the meaning of.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -14,5 +15,12 @@ namespace fpi_host {
 // replacement character, since guessing a glyph would show a character the
 // plug-in never meant. `--raw` output keeps the original bytes.
 std::string DisplayTextToUtf8(std::string_view display_text);
+
+// Bytes read from an input file, as they may be shown in a message, a heading
+// or a CSV field: printable ASCII as is, every other byte as \xNN, so that no
+// file can move the cursor, clear the screen or pass for another encoding.
+// A text longer than `max_length` bytes is cut there and ends in "...".
+inline constexpr std::size_t kShownTokenLength = 40;
+std::string SafeInputText(std::string_view text, std::size_t max_length = kShownTokenLength);
 
 }  // namespace fpi_host

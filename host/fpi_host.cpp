@@ -3,9 +3,13 @@
 // about itself or runs it on samples read from files.
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -20,7 +24,7 @@ enum ExitStatus : int { kSuccess = 0, kFailure = 1, kUsageOrBadData = 2 };
 
 constexpr const char kUsage[] =
     "Usage: fpi_host info PLUGIN\n"
-    "       fpi_host run [--binary] [--raw] PLUGIN [FILE...]\n"
+    "       fpi_host run [OPTION...] PLUGIN [FILE...]\n"
     "       fpi_host --help\n"
     "\n"
     "A stand-in host for function plug-ins of the interface \"fpi_1.0\".\n"
@@ -29,24 +33,35 @@ constexpr const char kUsage[] =
     "\n"
     "  info  show the plug-in's information table, availability and parameter label\n"
     "  run   run the plug-in on each FILE (none, or '-': standard input, at most\n"
-    "        once), every file being one run of samples, and print the plug-in's\n"
-    "        report for each\n"
+    "        once) and print the plug-in's report for every run of samples\n"
     "\n"
     "Options of run (anywhere on the line; '--' ends them):\n"
-    "  --binary  inputs are raw little-endian 64-bit doubles instead of text\n"
-    "  --raw     write the plug-in's report bytes unchanged instead of UTF-8\n"
+    "  --column N|NAME  keep only this column (a number from 1, or a header's\n"
+    "                   name); repeat it for several, reported in that order\n"
+    "  --flat           every number of a file, in reading order, is one run\n"
+    "  --skip N         pass over the first N lines of every file\n"
+    "  --decimal-comma  ',' is the decimal mark; only white space and ';' separate\n"
+    "  --csv            write file,column,count,mean,sdev,ptp lines, not reports\n"
+    "  --binary         inputs are raw little-endian 64-bit doubles, one run a file\n"
+    "  --raw            write the plug-in's report bytes unchanged instead of UTF-8\n"
     "\n"
-    "Text input: decimal numbers separated by white space, commas or semicolons,\n"
-    "in one column or several; '#' starts a comment to the end of the line;\n"
+    "Text input is a table: each line a row, its fields the columns, and every\n"
+    "column one run. Fields are separated by a comma, a semicolon or white space,\n"
+    "one kind a file, as its first line shows. A first line that is not all\n"
+    "numbers is the header naming the columns. A single column, or a single\n"
+    "line of numbers, is one run. '#' starts a comment to the end of the line;\n"
     "nan, inf and a leading '+' are accepted. Every file is read and checked\n"
     "before the plug-in is called.\n"
     "\n"
     "Exit status:\n"
     "  0  success\n"
     "  1  plug-in or file failure: the plug-in does not load, lacks an entry point,\n"
-    "     reports another interface or is unavailable; a file cannot be read\n"
+    "     reports another interface or is unavailable; a file cannot be read;\n"
+    "     the output cannot be written\n"
     "  2  usage error, or bad data: a token that is not a number or is out of\n"
-    "     range, a binary input whose size is not a multiple of 8 bytes\n";
+    "     range, an empty field, a row of another width than the first, a column\n"
+    "     that does not exist, a run without samples, a binary input whose size\n"
+    "     is not a multiple of 8 bytes\n";
 
 struct InfoEntry {
   int index;
@@ -64,16 +79,20 @@ constexpr std::array<InfoEntry, 6> kInfoEntries = {{
 
 enum class ReportEncoding { kUtf8, kRaw };
 
+enum class ResultForm { kReports, kCsv };
+
 struct RunRequest {
   fpi_host::SampleFormat format = fpi_host::SampleFormat::kText;
+  fpi_host::TextLayout layout;
   ReportEncoding encoding = ReportEncoding::kUtf8;
+  ResultForm form = ResultForm::kReports;
   std::string plugin;
   std::vector<std::string> inputs;
 };
 
-struct SampleRun {
-  std::string name;
-  std::vector<double> samples;
+struct NamedRun {
+  std::string file;
+  fpi_host::SampleRun run;
 };
 
 int UsageError(const std::string& problem) {
@@ -126,14 +145,16 @@ int ShowInfo(const std::string& path) {
 // Reads every input before the plug-in sees any, so that bad data never
 // yields a partial set of results. Every failing input is reported; bad data
 // outranks an unreadable file in the exit status.
-int ReadAllRuns(const RunRequest& request, std::vector<SampleRun>& runs) {
+int ReadAllRuns(const RunRequest& request, std::vector<NamedRun>& runs) {
   int status = kSuccess;
+  std::vector<fpi_host::SampleRun> file_runs;
   for (const std::string& path : request.inputs) {
-    SampleRun run;
-    run.name = fpi_host::InputDisplayName(path);
-    const fpi_host::ReadOutcome outcome = fpi_host::ReadSampleRun(path, request.format, run.samples);
+    const fpi_host::ReadOutcome outcome =
+        fpi_host::ReadSampleRuns(path, request.format, request.layout, file_runs);
     if (outcome.status == fpi_host::ReadStatus::kOk) {
-      runs.push_back(std::move(run));
+      for (fpi_host::SampleRun& run : file_runs) {
+        runs.push_back({fpi_host::InputDisplayName(path), std::move(run)});
+      }
       continue;
     }
     std::fprintf(stderr, "%s\n", outcome.message.c_str());
@@ -152,12 +173,55 @@ void PrintReport(const char* report, ReportEncoding encoding) {
 }
 
 // The host's road of one result: the record goes to FPI_FormatText exactly
-// as FPI_Execute delimited it.
-const char* ComputeReport(const fpi_host::PluginEntryPoints& entry, const SampleRun& run) {
+// as FPI_Execute delimited it. Returns the record's end.
+const double* ComputeRecord(const fpi_host::PluginEntryPoints& entry,
+                            const std::vector<double>& samples, double* record) {
+  const double* const first = samples.data();
+  return entry.execute(first, first + samples.size(), 0, record);
+}
+
+// The shortest text that reads back as the same double; NaN has no sign
+// worth keeping in a table, and Python's float() reads every form written.
+std::string CsvNumber(double value) {
+  if (std::isnan(value)) return "nan";
+  if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
+  std::array<char, 32> text;
+  const std::to_chars_result result = std::to_chars(text.data(), text.data() + text.size(), value);
+  return std::string(text.data(), result.ptr);
+}
+
+std::string CsvField(const std::string& text) {
+  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+  std::string quoted = "\"";
+  for (const char c : text) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
+void PrintCsvLine(const fpi_host::PluginEntryPoints& entry, const NamedRun& named) {
   double record[FPI_RECORD_SIZE] = {};
-  const double* const samples = run.samples.data();
-  const double* const end = entry.execute(samples, samples + run.samples.size(), 0, record);
-  return entry.format_text(record, end);
+  const double* const end = ComputeRecord(entry, named.run.samples, record);
+  // A column's name is kept whole here, for programs to match, but still
+  // made safe: a table can end up on a terminal too.
+  std::string line = CsvField(named.file) + "," +
+                     CsvField(fpi_host::SafeInputText(named.run.column, std::string::npos)) + "," +
+                     std::to_string(named.run.samples.size());
+  // Fields the plug-in left out of its record stay empty rather than show
+  // the zeros the buffer started with.
+  const std::ptrdiff_t written = end != nullptr ? end - record : 0;
+  for (std::ptrdiff_t i = 0; i < FPI_RECORD_SIZE; ++i) {
+    line += ",";
+    if (i < written) line += CsvNumber(record[i]);
+  }
+  WriteBytes(line + "\n");
+}
+
+std::string Heading(const NamedRun& named) {
+  std::string heading = "==> " + named.file;
+  if (!named.run.column.empty()) heading += ": " + fpi_host::SafeInputText(named.run.column);
+  return heading + " <==\n";
 }
 
 int RunPlugin(const RunRequest& request) {
@@ -168,17 +232,24 @@ int RunPlugin(const RunRequest& request) {
                  request.plugin.c_str());
     return kFailure;
   }
-  std::vector<SampleRun> runs;
+  std::vector<NamedRun> runs;
   const int read_status = ReadAllRuns(request, runs);
   if (read_status != kSuccess) return read_status;
 
+  if (request.form == ResultForm::kCsv) {
+    WriteBytes("file,column,count,mean,sdev,ptp\n");
+    for (const NamedRun& named : runs) PrintCsvLine(plugin.entry, named);
+    return FinishOutput(kSuccess);
+  }
   const bool with_headings = runs.size() > 1;
   for (std::size_t i = 0; i < runs.size(); ++i) {
     if (with_headings) {
       if (i > 0) WriteBytes("\n");
-      WriteBytes("==> " + runs[i].name + " <==\n");
+      WriteBytes(Heading(runs[i]));
     }
-    PrintReport(ComputeReport(plugin.entry, runs[i]), request.encoding);
+    double record[FPI_RECORD_SIZE] = {};
+    const double* const end = ComputeRecord(plugin.entry, runs[i].run.samples, record);
+    PrintReport(plugin.entry.format_text(record, end), request.encoding);
   }
   return FinishOutput(kSuccess);
 }
@@ -187,12 +258,38 @@ bool IsOption(const std::string& argument) {
   return argument.size() > 1 && argument[0] == '-';
 }
 
+bool ParseLineCount(const std::string& text, std::size_t& count) {
+  const char* const end = text.data() + text.size();
+  const std::from_chars_result result = std::from_chars(text.data(), end, count);
+  return !text.empty() && result.ec == std::errc() && result.ptr == end;
+}
+
+// Options that only shape text tables make no sense for binary input, nor
+// columns for a run that is the whole file: refusing them beats ignoring
+// what the user asked for.
+int CheckOptionsAgree(const RunRequest& request) {
+  const fpi_host::TextLayout& layout = request.layout;
+  if (request.format == fpi_host::SampleFormat::kBinary &&
+      (!layout.columns.empty() || layout.flat || layout.skip_lines > 0 || layout.decimal_comma)) {
+    return UsageError("--binary input has no lines, fields or columns");
+  }
+  if (layout.flat && !layout.columns.empty()) {
+    return UsageError("--flat reads one run a file; it has no columns to choose");
+  }
+  return kSuccess;
+}
+
 // Options may follow the plug-in's path too, so that a wrapper can put the
 // path first and pass the user's arguments behind it.
 int ParseRunArguments(const std::vector<std::string>& arguments, RunRequest& request) {
   bool options_ended = false;
   std::vector<std::string> positional;
-  for (const std::string& argument : arguments) {
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    const bool takes_value = argument == "--column" || argument == "--skip";
+    if (!options_ended && IsOption(argument) && takes_value && i + 1 == arguments.size()) {
+      return UsageError(argument + " needs a value");
+    }
     if (options_ended || !IsOption(argument)) {
       positional.push_back(argument);
     } else if (argument == "--") {
@@ -201,6 +298,22 @@ int ParseRunArguments(const std::vector<std::string>& arguments, RunRequest& req
       request.format = fpi_host::SampleFormat::kBinary;
     } else if (argument == "--raw") {
       request.encoding = ReportEncoding::kRaw;
+    } else if (argument == "--csv") {
+      request.form = ResultForm::kCsv;
+    } else if (argument == "--flat") {
+      request.layout.flat = true;
+    } else if (argument == "--decimal-comma") {
+      request.layout.decimal_comma = true;
+    } else if (argument == "--skip") {
+      if (!ParseLineCount(arguments[++i], request.layout.skip_lines)) {
+        return UsageError("--skip needs a number of lines, not '" + arguments[i] + "'");
+      }
+    } else if (argument == "--column") {
+      const std::string& column = arguments[++i];
+      if (column.empty() || column.find_first_not_of('0') == std::string::npos) {
+        return UsageError("--column needs a column number from 1 or a name");
+      }
+      request.layout.columns.push_back(column);
     } else {
       return UsageError("unknown option '" + argument + "'");
     }
@@ -213,7 +326,7 @@ int ParseRunArguments(const std::vector<std::string>& arguments, RunRequest& req
   if (std::count(request.inputs.begin(), request.inputs.end(), "-") > 1) {
     return UsageError("standard input ('-') named more than once");
   }
-  return kSuccess;
+  return CheckOptionsAgree(request);
 }
 
 int Main(const std::vector<std::string>& arguments) {

@@ -1,5 +1,6 @@
 #include "sample_reader.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -7,9 +8,11 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <initializer_list>
 #include <limits>
 #include <system_error>
+#include <utility>
+
+#include "display_text.h"
 
 #if defined(_WIN32)
 #include <fcntl.h>
@@ -19,21 +22,20 @@
 namespace fpi_host {
 namespace {
 
-enum class CharClass : std::uint8_t { kToken, kSeparator, kNewline, kComment };
+// Marks a table whose fields are separated by runs of white space.
+constexpr char kWhiteSpace = '\0';
 
-constexpr std::array<CharClass, 256> MakeCharClasses() {
-  std::array<CharClass, 256> classes{};
-  for (const char c : {' ', '\t', '\r', '\v', '\f', ',', ';'}) {
-    classes[static_cast<unsigned char>(c)] = CharClass::kSeparator;
-  }
-  classes['\n'] = CharClass::kNewline;
-  classes['#'] = CharClass::kComment;
-  return classes;
+constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+std::string_view TrimBlanks(std::string_view text) {
+  std::size_t first = 0;
+  std::size_t last = text.size();
+  while (first < last && IsBlank(text[first])) ++first;
+  while (last > first && IsBlank(text[last - 1])) --last;
+  return text.substr(first, last - first);
 }
-
-constexpr std::array<CharClass, 256> kCharClasses = MakeCharClasses();
-
-CharClass ClassOf(char c) { return kCharClasses[static_cast<unsigned char>(c)]; }
 
 enum class TokenValue { kNumber, kNotANumber, kOutOfRange };
 
@@ -52,42 +54,282 @@ TokenValue ParseNumber(std::string_view token, double& value) {
   return TokenValue::kNumber;
 }
 
-// Calls visit(token, line) for every token of `text` in order, until it
-// returns false.
+// With a decimal comma a point is refused rather than read: in such exports
+// it is a thousands separator, and "1.234" meaning 1234 must not pass as
+// 1.234.
+TokenValue ParseDecimalCommaNumber(std::string_view token, double& value) {
+  if (token.find('.') != std::string_view::npos) return TokenValue::kNotANumber;
+  if (token.find(',') == std::string_view::npos) return ParseNumber(token, value);
+  std::string with_point(token);
+  for (char& c : with_point) {
+    if (c == ',') c = '.';
+  }
+  return ParseNumber(with_point, value);
+}
+
+// Calls visit(field) for every field of `line`, blanks around it removed,
+// until it returns false; returns whether it went through. `line` has no
+// blanks at either end. Only a separator other than white space leaves
+// empty fields.
 template <typename Visitor>
-void ForEachToken(std::string_view text, Visitor visit) {
-  std::size_t line = 1;
-  std::size_t i = 0;
-  const std::size_t size = text.size();
-  while (i < size) {
-    switch (ClassOf(text[i])) {
-      case CharClass::kNewline:
-        ++line;
-        ++i;
-        break;
-      case CharClass::kSeparator:
-        ++i;
-        break;
-      case CharClass::kComment:
-        while (i < size && text[i] != '\n') ++i;
-        break;
-      case CharClass::kToken: {
-        const std::size_t start = i;
-        while (i < size && ClassOf(text[i]) == CharClass::kToken) ++i;
-        if (!visit(text.substr(start, i - start), line)) return;
-        break;
-      }
+bool ForEachField(std::string_view line, char separator, Visitor&& visit) {
+  const std::size_t size = line.size();
+  if (separator == kWhiteSpace) {
+    std::size_t i = 0;
+    while (i < size) {
+      const std::size_t start = i;
+      while (i < size && !IsBlank(line[i])) ++i;
+      if (!visit(line.substr(start, i - start))) return false;
+      while (i < size && IsBlank(line[i])) ++i;
     }
+    return true;
+  }
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t end = line.find(separator, start);
+    const std::size_t length = end == std::string_view::npos ? size - start : end - start;
+    if (!visit(TrimBlanks(line.substr(start, length)))) return false;
+    if (end == std::string_view::npos) return true;
+    start = end + 1;
   }
 }
 
-ReadOutcome BadToken(const std::string& name, std::size_t line, const char* what,
-                     std::string_view token) {
+ReadOutcome BadData(std::string message) {
   ReadOutcome outcome;
   outcome.status = ReadStatus::kBadData;
-  outcome.message = name + ":" + std::to_string(line) + ": " + what + ": '" +
-                    std::string(token) + "'";
+  outcome.message = std::move(message);
   return outcome;
+}
+
+ReadOutcome BadLine(const std::string& name, std::size_t line, const std::string& what) {
+  return BadData(name + ":" + std::to_string(line) + ": " + what);
+}
+
+std::string Quoted(std::string_view token) { return "'" + SafeInputText(token) + "'"; }
+
+// Spreadsheets quote their header cells.
+std::string_view Unquoted(std::string_view name) {
+  if (name.size() >= 2 && name.front() == '"' && name.back() == '"') {
+    return name.substr(1, name.size() - 2);
+  }
+  return name;
+}
+
+bool IsColumnNumber(std::string_view selector) {
+  return !selector.empty() &&
+         std::all_of(selector.begin(), selector.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Reads one table, line by line, each number straight into its column: no
+// second pass over the numbers. Counting the lines left once the width is
+// known lets every column be allocated once, since growing runs of millions
+// step by step costs more than parsing them.
+class TableReader {
+ public:
+  TableReader(const std::string& name, const TextLayout& layout) : name_(name), layout_(layout) {}
+
+  ReadOutcome Read(std::string_view text, std::vector<SampleRun>& runs);
+
+ private:
+  ReadOutcome ReadFirstLine(std::string_view line, std::size_t number, std::string_view rest);
+  ReadOutcome ReadRow(std::string_view line, std::size_t number);
+  ReadOutcome BadToken(std::size_t line, TokenValue value, std::string_view token) const;
+  ReadOutcome MakeRuns(std::vector<SampleRun>& runs);
+  std::string ColumnName(std::size_t index) const;
+
+  TokenValue ParseField(std::string_view field, double& value) const {
+    return layout_.decimal_comma ? ParseDecimalCommaNumber(field, value)
+                                 : ParseNumber(field, value);
+  }
+
+  const std::string& name_;
+  const TextLayout& layout_;
+  char separator_ = kWhiteSpace;
+  std::size_t width_ = 0;  // fields of the first line; 0 until it is read
+  std::size_t rows_ = 0;
+  std::vector<std::string> names_;  // empty without a header
+  std::vector<std::vector<double>> columns_;
+};
+
+ReadOutcome TableReader::Read(std::string_view text, std::vector<SampleRun>& runs) {
+  runs.clear();
+  if (text.substr(0, kUtf8ByteOrderMark.size()) == kUtf8ByteOrderMark) {
+    text.remove_prefix(kUtf8ByteOrderMark.size());
+  }
+  std::size_t number = 0;
+  std::size_t position = 0;
+  while (position < text.size()) {
+    ++number;
+    std::size_t end = text.find('\n', position);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(position, end - position);
+    position = end + 1;
+    if (number <= layout_.skip_lines) continue;
+    line = TrimBlanks(line.substr(0, line.find('#')));
+    if (line.empty()) continue;
+    const ReadOutcome outcome =
+        width_ == 0 ? ReadFirstLine(line, number, text.substr(std::min(position, text.size())))
+                    : ReadRow(line, number);
+    if (outcome.status != ReadStatus::kOk) return outcome;
+  }
+  return MakeRuns(runs);
+}
+
+// Settles the separator, whether there is a header, and the table's width,
+// and allocates the columns for every line still to come.
+ReadOutcome TableReader::ReadFirstLine(std::string_view line, std::size_t number,
+                                       std::string_view rest) {
+  // A quoted header name may hold either mark without separating anything.
+  bool has_comma = false;
+  bool has_semicolon = false;
+  bool quoted = false;
+  for (const char c : line) {
+    if (c == '"') quoted = !quoted;
+    has_comma = has_comma || (!quoted && c == ',');
+    has_semicolon = has_semicolon || (!quoted && c == ';');
+  }
+  if (layout_.decimal_comma) {
+    separator_ = has_semicolon ? ';' : kWhiteSpace;
+  } else if (has_comma && has_semicolon) {
+    return BadLine(name_, number,
+                   "fields separated by both ',' and ';' (decimal commas need --decimal-comma)");
+  } else {
+    separator_ = has_comma ? ',' : has_semicolon ? ';' : kWhiteSpace;
+  }
+
+  // A line with a missing value is a row with a fault, not a header: only a
+  // field that reads as no number at all makes one.
+  std::vector<std::string_view> fields;
+  bool is_header = false;
+  ForEachField(line, separator_, [&](std::string_view field) {
+    fields.push_back(field);
+    double value = 0.0;
+    if (!field.empty() && ParseField(field, value) == TokenValue::kNotANumber) is_header = true;
+    return true;
+  });
+  width_ = fields.size();
+
+  const std::size_t lines_left =
+      static_cast<std::size_t>(std::count(rest.begin(), rest.end(), '\n')) + 1;
+  columns_.resize(layout_.flat ? 1 : width_);
+  for (std::vector<double>& column : columns_) {
+    column.reserve(layout_.flat ? lines_left * width_ : lines_left);
+  }
+  if (!is_header) return ReadRow(line, number);
+  for (const std::string_view field : fields) names_.emplace_back(Unquoted(field));
+  return ReadOutcome();
+}
+
+ReadOutcome TableReader::ReadRow(std::string_view line, std::size_t number) {
+  std::size_t field_count = 0;
+  ReadOutcome outcome;
+  const bool flat = layout_.flat;
+  ForEachField(line, separator_, [&](std::string_view field) {
+    const std::size_t index = field_count++;
+    if (!flat && index >= width_) return true;  // only counted, for the message
+    if (field.empty()) {
+      outcome = BadLine(name_, number, "field " + std::to_string(index + 1) + " is empty");
+      return false;
+    }
+    double value = 0.0;
+    const TokenValue parsed = ParseField(field, value);
+    if (parsed != TokenValue::kNumber) {
+      outcome = BadToken(number, parsed, field);
+      return false;
+    }
+    columns_[flat ? 0 : index].push_back(value);
+    return true;
+  });
+  if (outcome.status != ReadStatus::kOk) return outcome;
+  if (!flat && field_count != width_) {
+    return BadLine(name_, number,
+                   std::to_string(field_count) + (field_count == 1 ? " field" : " fields") +
+                       ", expected " + std::to_string(width_));
+  }
+  ++rows_;
+  return outcome;
+}
+
+ReadOutcome TableReader::BadToken(std::size_t line, TokenValue value,
+                                  std::string_view token) const {
+  if (value == TokenValue::kOutOfRange)
+    return BadLine(name_, line, "out of range: " + Quoted(token));
+  std::string hint;
+  if (layout_.decimal_comma && token.find('.') != std::string_view::npos) {
+    hint = " ('.' is no decimal mark with --decimal-comma)";
+  } else if (!layout_.decimal_comma && token.find(',') != std::string_view::npos) {
+    hint = " (decimal commas need --decimal-comma)";
+  }
+  return BadLine(name_, line, "not a number: " + Quoted(token) + hint);
+}
+
+std::string TableReader::ColumnName(std::size_t index) const {
+  if (index < names_.size() && !names_[index].empty()) return names_[index];
+  return "column " + std::to_string(index + 1);
+}
+
+ReadOutcome TableReader::MakeRuns(std::vector<SampleRun>& runs) {
+  if (width_ == 0) return BadData(name_ + ": no samples");
+
+  // One row of numbers, or one column, is a series as it stands; more
+  // columns than that are runs of their own.
+  const bool whole_input =
+      layout_.flat || (layout_.columns.empty() && names_.empty() && (width_ == 1 || rows_ == 1));
+  if (whole_input) {
+    SampleRun run;
+    if (layout_.flat || width_ == 1) {
+      run.samples = std::move(columns_.front());
+    } else {
+      for (const std::vector<double>& column : columns_) run.samples.push_back(column.front());
+    }
+    if (run.samples.empty()) return BadData(name_ + ": no samples");
+    runs.push_back(std::move(run));
+    return ReadOutcome();
+  }
+
+  std::vector<std::size_t> chosen;
+  for (const std::string& selector : layout_.columns) {
+    std::size_t index = width_;
+    if (IsColumnNumber(selector)) {
+      std::size_t column_number = 0;
+      const char* const end = selector.data() + selector.size();
+      if (std::from_chars(selector.data(), end, column_number).ptr == end && column_number >= 1) {
+        index = std::min(column_number - 1, width_);
+      }
+    } else {
+      index = static_cast<std::size_t>(std::find(names_.begin(), names_.end(), selector) -
+                                       names_.begin());
+      if (names_.empty()) index = width_;
+    }
+    if (index >= width_) return BadData(name_ + ": no column " + Quoted(selector));
+    chosen.push_back(index);
+  }
+  if (layout_.columns.empty()) {
+    for (std::size_t index = 0; index < width_; ++index) chosen.push_back(index);
+  }
+
+  if (rows_ == 0) {
+    std::string message;
+    for (const std::size_t index : chosen) {
+      if (!message.empty()) message += "\n";
+      message += name_ + ": " + SafeInputText(ColumnName(index)) + ": no samples";
+    }
+    return BadData(message);
+  }
+  for (std::size_t i = 0; i < chosen.size(); ++i) {
+    SampleRun run;
+    run.column = ColumnName(chosen[i]);
+    // A column asked for twice is copied; otherwise its samples move.
+    std::vector<double>& column = columns_[chosen[i]];
+    if (std::find(chosen.begin() + static_cast<std::ptrdiff_t>(i) + 1, chosen.end(), chosen[i]) !=
+        chosen.end()) {
+      run.samples = column;
+    } else {
+      run.samples = std::move(column);
+    }
+    runs.push_back(std::move(run));
+  }
+  return ReadOutcome();
 }
 
 ReadOutcome Unreadable(const std::string& name, int error_number) {
@@ -129,34 +371,9 @@ std::string InputDisplayName(const std::string& path) {
   return path == "-" ? std::string(kStandardInputName) : path;
 }
 
-ReadOutcome ParseTextSamples(std::string_view text, const std::string& name,
-                             std::vector<double>& samples) {
-  // Counting first lets the run be allocated once: growing it step by step
-  // costs more than the parsing itself once runs reach millions of samples.
-  std::size_t count = 0;
-  ForEachToken(text, [&count](std::string_view, std::size_t) {
-    ++count;
-    return true;
-  });
-  samples.reserve(samples.size() + count);
-
-  ReadOutcome outcome;
-  ForEachToken(text, [&](std::string_view token, std::size_t line) {
-    double value = 0.0;
-    switch (ParseNumber(token, value)) {
-      case TokenValue::kNumber:
-        samples.push_back(value);
-        return true;
-      case TokenValue::kNotANumber:
-        outcome = BadToken(name, line, "not a number", token);
-        return false;
-      case TokenValue::kOutOfRange:
-        outcome = BadToken(name, line, "out of range", token);
-        return false;
-    }
-    return false;
-  });
-  return outcome;
+ReadOutcome ParseTextRuns(std::string_view text, const std::string& name, const TextLayout& layout,
+                          std::vector<SampleRun>& runs) {
+  return TableReader(name, layout).Read(text, runs);
 }
 
 ReadOutcome ParseBinarySamples(std::string_view bytes, const std::string& name,
@@ -203,15 +420,20 @@ ReadOutcome ReadWholeInput(const std::string& path, std::string& contents) {
   return ReadOutcome();
 }
 
-ReadOutcome ReadSampleRun(const std::string& path, SampleFormat format,
-                          std::vector<double>& samples) {
-  samples.clear();
+ReadOutcome ReadSampleRuns(const std::string& path, SampleFormat format, const TextLayout& layout,
+                           std::vector<SampleRun>& runs) {
+  runs.clear();
   std::string contents;
   ReadOutcome outcome = ReadWholeInput(path, contents);
   if (outcome.status != ReadStatus::kOk) return outcome;
   const std::string name = InputDisplayName(path);
-  return format == SampleFormat::kBinary ? ParseBinarySamples(contents, name, samples)
-                                         : ParseTextSamples(contents, name, samples);
+  if (format == SampleFormat::kText) return ParseTextRuns(contents, name, layout, runs);
+  SampleRun run;
+  outcome = ParseBinarySamples(contents, name, run.samples);
+  if (outcome.status != ReadStatus::kOk) return outcome;
+  if (run.samples.empty()) return BadData(name + ": no samples");
+  runs.push_back(std::move(run));
+  return outcome;
 }
 
 }  // namespace fpi_host

@@ -1,13 +1,17 @@
-// Reading runs of samples for the host: every number of one input, in
-// reading order, forms one run.
+// Reading runs of samples for the host.
 //
-// Text input: decimal numbers separated by any mix of white space, commas and
-// semicolons, so one column, several columns and CSV rows all read the same
-// way; `#` starts a comment that ends with the line. "nan", "inf" and
-// "infinity" in any letter case, and one leading plus sign, are accepted.
-// Binary input: little-endian IEEE-754 doubles, eight bytes each.
+// Text input is a table, read the way numpy's loadtxt and pandas read one:
+// each line is a row and its fields are the columns, and every column is a
+// run of its own. A file's fields are separated by one kind of separator,
+// chosen by its first line: a comma if it holds one, else a semicolon, else
+// runs of white space. White space around a comma or semicolon is padding,
+// so header names may hold blanks. `#` starts a comment that ends with the
+// line. "nan", "inf" and "infinity" in any letter case, and one leading plus
+// sign, are accepted.
+// Binary input: little-endian IEEE-754 doubles, eight bytes each, one run.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,18 +28,40 @@ enum class ReadStatus {
 
 struct ReadOutcome {
   ReadStatus status = ReadStatus::kOk;
-  std::string message;  // why, naming the input; empty when kOk
+  std::string message;  // why, naming the input, a line each; empty when kOk
+};
+
+// How text input is cut into runs.
+struct TextLayout {
+  std::size_t skip_lines = 0;  // lines passed over unread, such as an instrument's preamble
+  bool decimal_comma = false;  // ',' is the decimal mark; only white space and ';' separate
+  bool flat = false;           // every number of the input, in reading order, is one run
+  // Columns to keep, in this order: a number counted from 1, or a header's
+  // name. Empty keeps every column.
+  std::vector<std::string> columns;
+};
+
+struct SampleRun {
+  // The column's name as read from the header (unchecked bytes), or
+  // "column N"; empty when the run is the whole input.
+  std::string column;
+  std::vector<double> samples;
 };
 
 // The name under which standard input appears in messages and headings.
 inline constexpr const char kStandardInputName[] = "<stdin>";
 
-// Appends the numbers of `text` to `samples`. `name` only labels messages.
-// Stops at the first token that is not a number, or whose value lies beyond
-// the range of double, with "NAME:LINE: not a number: 'TOKEN'" (or "out of
-// range") and kBadData; `samples` then holds the numbers before it.
-ReadOutcome ParseTextSamples(std::string_view text, const std::string& name,
-                             std::vector<double>& samples);
+// Replaces `runs` by the runs of the table `text`. `name` only labels
+// messages. A first line (after comments and skipped lines) whose fields are
+// not all numbers is the header naming the columns. A single row without a
+// header, or a single column without one, is one run of the whole input, as
+// is everything with `flat`. Bad data stops at the first fault, "NAME:LINE:
+// ..." naming it: a token that is not a number or lies beyond the range of
+// double, an empty field, a row whose field count differs from the first
+// line's. A selected column that does not exist, or a run without samples,
+// is bad data too.
+ReadOutcome ParseTextRuns(std::string_view text, const std::string& name, const TextLayout& layout,
+                          std::vector<SampleRun>& runs);
 
 // Appends the doubles of `bytes` to `samples`; a size that is not a multiple
 // of eight is kBadData, naming the input.
@@ -46,9 +72,10 @@ ReadOutcome ParseBinarySamples(std::string_view bytes, const std::string& name,
 // on failure kUnreadable with the file's name and the system's reason.
 ReadOutcome ReadWholeInput(const std::string& path, std::string& contents);
 
-// Reads and parses one input; `samples` is replaced by its run.
-ReadOutcome ReadSampleRun(const std::string& path, SampleFormat format,
-                          std::vector<double>& samples);
+// Reads and parses one input into `runs`; binary input ignores `layout`
+// and is one run, which must not be empty.
+ReadOutcome ReadSampleRuns(const std::string& path, SampleFormat format, const TextLayout& layout,
+                           std::vector<SampleRun>& runs);
 
 // How an input is named in messages: its path, or kStandardInputName.
 std::string InputDisplayName(const std::string& path);

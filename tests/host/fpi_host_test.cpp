@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "child_process.h"
@@ -30,37 +32,88 @@ ChildResult RunHost(const std::vector<std::string>& arguments, const std::string
   return host_test::RunChild(kHost, arguments, input, placement);
 }
 
-// A reader written apart from the host's: comments cut, commas and
-// semicolons made blanks, every word through strtod.
-std::vector<double> ReferenceSamples(const std::string& text) {
-  std::string cleaned;
-  bool in_comment = false;
-  for (const char c : text) {
-    if (c == '#') in_comment = true;
-    if (c == '\n') in_comment = false;
-    cleaned += in_comment ? ' ' : (c == ',' || c == ';') ? ' ' : c;
-  }
-  std::istringstream words(cleaned);
-  std::vector<double> samples;
-  std::string word;
-  while (words >> word) {
-    char* end = nullptr;
-    samples.push_back(std::strtod(word.c_str(), &end));
-    EXPECT_EQ(*end, '\0') << "reference reader cannot read '" << word << "'";
-  }
-  return samples;
+std::string Trimmed(const std::string& text) {
+  const std::size_t first = text.find_first_not_of(" \t\r");
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
 }
 
-// The report bytes as the plug-in itself gives them for `samples`.
-std::string PluginReport(const std::vector<double>& samples) {
-  fpi_host::LoadedPlugin plugin;
-  std::string error;
-  EXPECT_TRUE(fpi_host::LoadPlugin(kPlugin, plugin, error)) << error;
-  if (!plugin.library.IsOpen()) return "";
+// A table read apart from the host's reader: comments cut, the separator
+// taken from the first line, every field through strtod, a first line of
+// words taken as the names.
+struct ReferenceTable {
+  std::vector<std::string> names;
+  std::vector<std::vector<double>> columns;
+};
+
+ReferenceTable ReadReferenceTable(const std::string& text, bool decimal_comma) {
+  ReferenceTable table;
+  std::istringstream lines(text);
+  std::string line;
+  char separator = 0;
+  while (std::getline(lines, line)) {
+    line = Trimmed(line.substr(0, line.find('#')));
+    if (line.empty()) continue;
+    if (separator == 0) {
+      separator = line.find(';') != std::string::npos                     ? ';'
+                  : !decimal_comma && line.find(',') != std::string::npos ? ','
+                                                                          : ' ';
+    }
+    std::vector<std::string> fields;
+    std::istringstream cells(line);
+    std::string cell;
+    if (separator == ' ') {
+      while (cells >> cell) fields.push_back(cell);
+    } else {
+      while (std::getline(cells, cell, separator)) fields.push_back(Trimmed(cell));
+    }
+    std::vector<double> values;
+    for (std::string field : fields) {
+      if (decimal_comma) std::replace(field.begin(), field.end(), ',', '.');
+      char* end = nullptr;
+      values.push_back(std::strtod(field.c_str(), &end));
+      if (field.empty() || *end != '\0') break;
+    }
+    if (table.columns.empty()) table.columns.resize(fields.size());
+    if (values.size() < fields.size()) {
+      EXPECT_TRUE(table.names.empty()) << "reference reader cannot read '" << line << "'";
+      for (const std::string& field : fields) {
+        const bool quoted = field.size() >= 2 && field.front() == '"' && field.back() == '"';
+        table.names.push_back(quoted ? field.substr(1, field.size() - 2) : field);
+      }
+      continue;
+    }
+    EXPECT_EQ(values.size(), table.columns.size()) << line;
+    for (std::size_t i = 0; i < values.size() && i < table.columns.size(); ++i) {
+      table.columns[i].push_back(values[i]);
+    }
+  }
+  return table;
+}
+
+const fpi_host::PluginEntryPoints& Plugin() {
+  static const fpi_host::LoadedPlugin kLoadedPlugin = [] {
+    fpi_host::LoadedPlugin loaded;
+    std::string error;
+    EXPECT_TRUE(fpi_host::LoadPlugin(kPlugin, loaded, error)) << error;
+    return loaded;
+  }();
+  return kLoadedPlugin.entry;
+}
+
+// The record and the report bytes as the plug-in itself gives them for
+// `samples`.
+std::vector<double> PluginRecord(const std::vector<double>& samples) {
+  if (Plugin().execute == nullptr) return {};
   double record[FPI_RECORD_SIZE];
-  const double* end =
-      plugin.entry.execute(samples.data(), samples.data() + samples.size(), 0, record);
-  return plugin.entry.format_text(record, end);
+  const double* end = Plugin().execute(samples.data(), samples.data() + samples.size(), 0, record);
+  return std::vector<double>(static_cast<const double*>(record), end);
+}
+
+std::string PluginReport(const std::vector<double>& samples) {
+  if (Plugin().format_text == nullptr) return "";
+  const std::vector<double> record = PluginRecord(samples);
+  return Plugin().format_text(record.data(), record.data() + record.size());
 }
 
 std::string MicroSignAsUtf8(const std::string& display_text) {
@@ -107,8 +160,7 @@ const HandWorkedRun kHandWorkedRuns[] = {
     {"micro mean", "1e-6, 1e-6", Lines({"Mean:  1 \xC2\xB5", "SDev:  0 ", "PtoP:  0 "})},
     {"negative millivolts", "# mV\n-1e-3;-3e-3\r\n",
      Lines({"Mean: -2 m", "SDev:  1.41421 m", "PtoP:  2 m"})},
-    {"kilo", "+1000 2000 # k\n3000", Lines({"Mean:  2 k", "SDev:  1 k", "PtoP:  2 k"})},
-    {"empty run", "# nothing yet\n", Lines({"Mean:  0 ", "SDev:  0 ", "PtoP:  0 "})},
+    {"kilo", "+1000\n2000 # k\n3000", Lines({"Mean:  2 k", "SDev:  1 k", "PtoP:  2 k"})},
 };
 
 TEST(FpiHostRun, PrintsTheReportOfARunFromAFile) {
@@ -152,33 +204,166 @@ TEST(FpiHostRun, BinaryInputGivesTheSameReportAsText) {
   EXPECT_EQ(result.out, expected);
 }
 
-const char* const kBundledSamples[] = {"noisy_sine.txt", "step.txt", "with_nan.txt"};
+struct BundledSample {
+  const char* name;
+  bool decimal_comma;
+};
 
-TEST(FpiHostRun, BundledSamplesShowThePluginsOwnReport) {
-  for (const char* name : kBundledSamples) {
-    SCOPED_TRACE(name);
-    const std::string path = SamplePath(name);
-    const std::string raw_report = PluginReport(ReferenceSamples(host_test::ReadFile(path)));
-    ASSERT_EQ(std::count(raw_report.begin(), raw_report.end(), '\n'), 3) << raw_report;
+const BundledSample kBundledSamples[] = {{"capture.csv", false},
+                                         {"european.csv", true},
+                                         {"noisy_sine.txt", false},
+                                         {"with_nan.txt", false}};
 
-    ChildResult result = RunHost({"run", kPlugin, path});
+std::vector<std::string> HostArguments(const BundledSample& sample,
+                                       std::vector<std::string> options) {
+  std::vector<std::string> arguments = {"run", kPlugin};
+  if (sample.decimal_comma) arguments.push_back("--decimal-comma");
+  arguments.insert(arguments.end(), options.begin(), options.end());
+  arguments.push_back(SamplePath(sample.name));
+  return arguments;
+}
+
+TEST(FpiHostRun, BundledSamplesShowThePluginsOwnReportForEachColumn) {
+  for (const BundledSample& sample : kBundledSamples) {
+    SCOPED_TRACE(sample.name);
+    const std::string path = SamplePath(sample.name);
+    const ReferenceTable table =
+        ReadReferenceTable(host_test::ReadFile(path), sample.decimal_comma);
+    ASSERT_FALSE(table.columns.empty());
+    std::string expected_raw;
+    std::string expected_utf8;
+    for (std::size_t i = 0; i < table.columns.size(); ++i) {
+      const std::string raw_report = PluginReport(table.columns[i]);
+      ASSERT_EQ(std::count(raw_report.begin(), raw_report.end(), '\n'), 3) << raw_report;
+      std::string heading;
+      if (table.columns.size() > 1) {
+        heading = (i > 0 ? "\n==> " : "==> ") + path + ": " + table.names.at(i) + " <==\n";
+      }
+      expected_raw += heading + raw_report;
+      expected_utf8 += heading + MicroSignAsUtf8(raw_report);
+    }
+
+    ChildResult result = RunHost(HostArguments(sample, {}));
     EXPECT_EQ(result.exit_status, 0) << result.err;
-    EXPECT_EQ(result.out, MicroSignAsUtf8(raw_report));
+    EXPECT_EQ(result.out, expected_utf8);
 
-    result = RunHost({"run", "--raw", kPlugin, path});
+    result = RunHost(HostArguments(sample, {"--raw"}));
     EXPECT_EQ(result.exit_status, 0) << result.err;
-    EXPECT_EQ(result.out, raw_report);
+    EXPECT_EQ(result.out, expected_raw);
   }
 }
 
-TEST(FpiHostRun, HeadsEachReportWithItsFileWhenGivenSeveral) {
-  const std::string first = WriteTemporaryFile("first.txt", kHandWorkedRuns[0].input);
+// Fields of one CSV line, quotes undone.
+std::vector<std::string> CsvFields(const std::string& line) {
+  std::vector<std::string> fields(1);
+  bool quoted = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (quoted && c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+      fields.back() += '"';
+      ++i;
+    } else if (c == '"') {
+      quoted = !quoted;
+    } else if (c == ',' && !quoted) {
+      fields.emplace_back();
+    } else {
+      fields.back() += c;
+    }
+  }
+  return fields;
+}
+
+std::uint64_t Bits(double value) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+
+// The values of --csv, read back with strtod, are the plug-in's record bit
+// for bit; a NaN is only a NaN.
+TEST(FpiHostCsv, ReadsBackAsThePluginsRecordBitForBit) {
+  const std::string quoted =
+      WriteTemporaryFile(
+      "quoted.csv", "\"a, b\";c\"d;e\n1e-300;-0;-inf\n3;5e-324;1\n");
+  std::vector<BundledSample> inputs(std::begin(kBundledSamples), std::end(kBundledSamples));
+  inputs.push_back({quoted.c_str(), false});
+  for (const BundledSample& input : inputs) {
+    SCOPED_TRACE(input.name);
+    const std::string path = input.name == quoted ? quoted : SamplePath(input.name);
+    const ReferenceTable table = ReadReferenceTable(host_test::ReadFile(path), input.decimal_comma);
+    std::vector<std::string> arguments = HostArguments(input, {"--csv"});
+    arguments.back() = path;
+    const ChildResult result = RunHost(arguments);
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    std::istringstream lines(result.out);
+    std::string line;
+    ASSERT_TRUE(std::getline(lines, line));
+    EXPECT_EQ(line, "file,column,count,mean,sdev,ptp");
+    for (std::size_t i = 0; i < table.columns.size(); ++i) {
+      ASSERT_TRUE(std::getline(lines, line)) << result.out;
+      const std::vector<std::string> fields = CsvFields(line);
+      ASSERT_EQ(fields.size(), 6u) << line;
+      EXPECT_EQ(fields[0], path);
+      EXPECT_EQ(fields[1], table.names.empty() ? "" : table.names[i]);
+      EXPECT_EQ(fields[2], std::to_string(table.columns[i].size()));
+      const std::vector<double> record = PluginRecord(table.columns[i]);
+      ASSERT_EQ(record.size(), 3u);
+      for (std::size_t k = 0; k < record.size(); ++k) {
+        char* end = nullptr;
+        const double value = std::strtod(fields[3 + k].c_str(), &end);
+        EXPECT_EQ(*end, '\0') << line;
+        if (std::isnan(record[k])) {
+          EXPECT_EQ(fields[3 + k], "nan");
+        } else {
+          EXPECT_EQ(Bits(value), Bits(record[k])) << line << ", value " << k;
+        }
+      }
+    }
+    EXPECT_FALSE(std::getline(lines, line)) << line;
+  }
+}
+
+TEST(FpiHostRun, HeadsEachRunWithItsFileAndColumnWhenThereAreSeveral) {
+  const std::string table = WriteTemporaryFile("table.csv", "volts;amps\n1;1e-6\n2;1e-6\n");
   const std::string second = WriteTemporaryFile("second.txt", kHandWorkedRuns[2].input);
-  const ChildResult result = RunHost({"run", kPlugin, first, "-", second}, kHandWorkedRuns[1].input);
+  const ChildResult result =
+      RunHost({"run", kPlugin, table, "-", second}, kHandWorkedRuns[0].input);
   EXPECT_EQ(result.exit_status, 0) << result.err;
-  EXPECT_EQ(result.out, "==> " + first + " <==\n" + kHandWorkedRuns[0].report_utf8 + "\n" +
-                            "==> <stdin> <==\n" + kHandWorkedRuns[1].report_utf8 + "\n" +
-                            "==> " + second + " <==\n" + kHandWorkedRuns[2].report_utf8);
+  EXPECT_EQ(result.out, "==> " + table + ": volts <==\n" + MicroSignAsUtf8(PluginReport({1, 2})) +
+                            "\n==> " + table + ": amps <==\n" + kHandWorkedRuns[1].report_utf8 +
+                            "\n==> <stdin> <==\n" + kHandWorkedRuns[0].report_utf8 + "\n==> " +
+                            second + " <==\n" + kHandWorkedRuns[2].report_utf8);
+}
+
+// The options reach the reader: each run shown is the one asked for.
+TEST(FpiHostRun, OptionsChooseTheRuns) {
+  struct Case {
+    std::vector<std::string> options;
+    std::string input;
+    std::vector<std::pair<std::string, std::vector<double>>> runs;  // heading, samples
+  };
+  const Case cases[] = {
+      {{"--column", "c", "--column", "1"}, "a b c\n1 2 3\n4 5 6\n",
+       {{"<stdin>: c", {3, 6}}, {"<stdin>: a", {1, 4}}}},
+      {{"--column", "b"}, "a,b\n1,2\n3,4\n", {{"", {2, 4}}}},
+      {{"--flat"}, "1 2 3\n4 5 6\n", {{"", {1, 2, 3, 4, 5, 6}}}},
+      {{"--skip", "2", "--decimal-comma"}, "Logger 7\n1,0 s\nU;I\n1,5;-2\n2,5;-3\n",
+       {{"<stdin>: U", {1.5, 2.5}}, {"<stdin>: I", {-2, -3}}}},
+      {{"--", "-"}, "1\n2\n", {{"", {1, 2}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.options));
+    std::vector<std::string> arguments = {"run", kPlugin};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    const ChildResult result = RunHost(arguments, c.input);
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    std::string expected;
+    for (const auto& [heading, samples] : c.runs) {
+      if (!heading.empty()) expected += (expected.empty() ? "==> " : "\n==> ") + heading + " <==\n";
+      expected += MicroSignAsUtf8(PluginReport(samples));
+    }
+    EXPECT_EQ(result.out, expected);
+  }
 }
 
 // The plug-in information as the plug-in itself gives it, shown quoted.
@@ -226,9 +411,10 @@ void ExpectFailure(const Failure& f) {
 
 TEST(FpiHostErrors, BadDataIsNamedByFileLineAndTokenAndNothingRuns) {
   const std::string good = WriteTemporaryFile("good.txt", "1 2 3\n");
-  const std::string bad = WriteTemporaryFile("bad.txt", "# volts\n1, 2\nfoo 3\n");
+  const std::string bad = WriteTemporaryFile("bad.txt", "# volts\n1, 2\nfoo, 3\n");
   const std::string huge = WriteTemporaryFile("huge.txt", "1\n1e999\n");
   const std::string odd = WriteTemporaryFile("odd.bin", std::string(12, '\0'));
+  const std::string empty = WriteTemporaryFile("empty.txt", "");
   const std::string missing = host_test::TemporaryPath("missing.txt");
   const Failure failures[] = {
       {"not a number after a good file", {"run", kPlugin, good, bad}, "", 2,
@@ -246,6 +432,16 @@ TEST(FpiHostErrors, BadDataIsNamedByFileLineAndTokenAndNothingRuns) {
        bad + ":3: not a number: 'foo'\n" + missing + ": " + std::strerror(ENOENT) + "\n"},
       {"'--' ends the options", {"run", kPlugin, "--", "--raw"}, "1", 1,
        std::string("--raw: ") + std::strerror(ENOENT) + "\n"},
+      {"an empty file", {"run", kPlugin, good, empty}, "", 2, empty + ": no samples\n"},
+      {"empty binary input", {"run", "--binary", kPlugin}, "", 2, "<stdin>: no samples\n"},
+      {"a header without rows", {"run", kPlugin}, "# log\ntime;\x9B" "2J\n", 2,
+       "<stdin>: time: no samples\n<stdin>: \\x9B2J: no samples\n"},
+      {"a row of another width", {"run", kPlugin, "-", good}, "t,v\n1,2\n3\n", 2,
+       "<stdin>:3: 1 field, expected 2\n"},
+      {"a column no file has", {"run", "--column", "v", kPlugin, good, "-"}, "v\n1\n", 2,
+       good + ": no column 'v'\n"},
+      {"a decimal comma unasked for", {"run", kPlugin}, "U;I\n1,5;2\n", 2,
+       "<stdin>:2: not a number: '1,5' (decimal commas need --decimal-comma)\n"},
   };
   for (const Failure& f : failures) ExpectFailure(f);
 }
@@ -311,6 +507,12 @@ TEST(FpiHostErrors, UsageErrorsPrintTheUsage) {
       {"run", "--binary"},
       {"run", "--bogus", kPlugin},
       {"run", kPlugin, "-", "-"},
+      {"run", kPlugin, "--column"},
+      {"run", "--column", "0", kPlugin},
+      {"run", "--skip", "-1", kPlugin},
+      {"run", "--skip", "1x", kPlugin},
+      {"run", "--binary", "--decimal-comma", kPlugin},
+      {"run", "--flat", kPlugin, "--column", "2"},
       {"info"},
       {"info", kPlugin, "extra"},
   };

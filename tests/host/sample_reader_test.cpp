@@ -11,6 +11,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "child_process.h"
@@ -50,107 +51,191 @@ void ExpectSamples(const std::vector<double>& actual, const std::vector<double>&
   }
 }
 
+using Runs = std::vector<fpi_host::SampleRun>;
+
+void ExpectRuns(const Runs& actual, const Runs& expected) {
+  ASSERT_EQ(actual.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE("run " + std::to_string(i));
+    EXPECT_EQ(actual[i].column, expected[i].column);
+    ExpectSamples(actual[i].samples, expected[i].samples);
+  }
+}
+
+fpi_host::TextLayout Flat() {
+  fpi_host::TextLayout layout;
+  layout.flat = true;
+  return layout;
+}
+
+fpi_host::TextLayout DecimalComma() {
+  fpi_host::TextLayout layout;
+  layout.decimal_comma = true;
+  return layout;
+}
+
+fpi_host::TextLayout Skip(std::size_t lines) {
+  fpi_host::TextLayout layout;
+  layout.skip_lines = lines;
+  return layout;
+}
+
+fpi_host::TextLayout Columns(std::vector<std::string> columns) {
+  fpi_host::TextLayout layout;
+  layout.columns = std::move(columns);
+  return layout;
+}
+
 struct GoodText {
   const char* what;
   std::string text;
-  std::vector<double> expected;
+  fpi_host::TextLayout layout;
+  Runs expected;
 };
 
-TEST(ParseTextSamples, ReadsEveryNumberInReadingOrder) {
+TEST(ParseTextRuns, ReadsEveryColumnAsARun) {
   const GoodText cases[] = {
-      {"empty input", "", {}},
-      {"only white space", " \t\r\n\n", {}},
-      {"only comments", "# a run\n#\n   # indented\n", {}},
-      {"one column", "1\n2\n3\n", {1, 2, 3}},
-      {"no final line feed", "1\n2", {1, 2}},
-      {"several columns, row by row", "1 2 3\n4\t5\t6\n", {1, 2, 3, 4, 5, 6}},
-      {"commas and semicolons", "1,2;3, 4 ;5\n6;\n", {1, 2, 3, 4, 5, 6}},
-      {"runs of separators", ",,1,,;; 2\n\n\n;3,", {1, 2, 3}},
-      {"all white space kinds", "1\t2\v3\f4\r5\n6", {1, 2, 3, 4, 5, 6}},
-      {"CRLF line ends", "1.5\r\n-2\r\n# note\r\n3\r\n", {1.5, -2, 3}},
-      {"comment after a number", "1 # first\n2#second, 99\n#3\n4", {1, 2, 4}},
-      {"comment hides separators and junk", "7 # x, y; 1e999 abc\n8", {7, 8}},
-      {"signs", "+1 -1 +0 -0 +.5 -.5e1 +2.5E+2", {1, -1, 0.0, -0.0, 0.5, -5, 250}},
-      {"decimal forms", "10 1. .25 1e3 1E-3 0.000 00012", {10, 1, 0.25, 1000, 0.001, 0, 12}},
-      {"infinities in any case", "inf -inf +inf Infinity INF -INFINITY", {kInf, -kInf, kInf, kInf, kInf, -kInf}},
-      {"not-a-number in any case", "nan NaN -nan +NAN", {kNaN, kNaN, -kNaN, kNaN}},
-      {"extremes of double", "1.7976931348623157e308 -2.2250738585072014e-308 4.9406564584124654e-324",
-       {1.7976931348623157e308, -2.2250738585072014e-308, 4.9406564584124654e-324}},
-      {"subnormal", "1e-310", {1e-310}},
+      {"one column", "1\n2\n3\n", {}, {{"", {1, 2, 3}}}},
+      {"no final line feed", "1\n2", {}, {{"", {1, 2}}}},
+      {"one line of numbers", "1 2\t3", {}, {{"", {1, 2, 3}}}},
+      {"one CSV row", " 1, 2 ,3 ", {}, {{"", {1, 2, 3}}}},
+      {"columns without a header", "1 2 3\n4\t5  6\n",
+       {}, {{"column 1", {1, 4}}, {"column 2", {2, 5}}, {"column 3", {3, 6}}}},
+      {"CSV with a header", "time,ch1\n0,1.5\n1,-2\n", {}, {{"time", {0, 1}}, {"ch1", {1.5, -2}}}},
+      {"header names with blanks and quotes", "\"Time, s\" ; Kanal 1\n0;1\n2 ; 3\n",
+       {}, {{"Time, s", {0, 2}}, {"Kanal 1", {1, 3}}}},
+      {"an empty header name", ",x\n1,2\n3,4", {}, {{"column 1", {1, 3}}, {"x", {2, 4}}}},
+      {"header of one column", "volts\n1\n2\n", {}, {{"volts", {1, 2}}}},
+      {"header and one row", "a b\n1 2\n", {}, {{"a", {1}}, {"b", {2}}}},
+      {"comments, blank lines, CRLF", "# note\r\n\r\nt;v # units\r\n1;2\r\n# end\r\n3;4\r\n",
+       {}, {{"t", {1, 3}}, {"v", {2, 4}}}},
+      {"byte order mark", "\xEF\xBB\xBFtime,v\n1,2\n", {}, {{"time", {1}}, {"v", {2}}}},
+      {"decimal comma", "Zeit;U\n0,5;-1,25\n1;2e-3\n",
+       DecimalComma(), {{"Zeit", {0.5, 1}}, {"U", {-1.25, 0.002}}}},
+      {"decimal comma between blanks", "1,5 2,5\n3,5 -4,5",
+       DecimalComma(), {{"column 1", {1.5, 3.5}}, {"column 2", {2.5, -4.5}}}},
+      {"skipped preamble", "Model X, 2 ch\n# 1 kHz\nt v\n1 2\n3 4",
+       Skip(2), {{"t", {1, 3}}, {"v", {2, 4}}}},
+      {"flat: a series wrapped over lines", "1 2 3\n4 5\n6", Flat(), {{"", {1, 2, 3, 4, 5, 6}}}},
+      {"flat after a header", "v\n1 2\n3", Flat(), {{"", {1, 2, 3}}}},
+      {"chosen columns, in the order asked", "a,b,c\n1,2,3\n4,5,6",
+       Columns({"c", "1"}), {{"c", {3, 6}}, {"a", {1, 4}}}},
+      {"a column chosen twice", "a,b\n1,2\n3,4",
+       Columns({"b", "2"}), {{"b", {2, 4}}, {"b", {2, 4}}}},
+      {"a column by number, no header", "1 2\n3 4", Columns({"2"}), {{"column 2", {2, 4}}}},
+      {"a column of one row", "1 2 3", Columns({"02"}), {{"column 2", {2}}}},
+      {"signs", "+1 -1 +0 -0 +.5 -.5e1 +2.5E+2", {}, {{"", {1, -1, 0.0, -0.0, 0.5, -5, 250}}}},
+      {"decimal forms", "10 1. .25 1e3 1E-3 0.000 00012",
+       {}, {{"", {10, 1, 0.25, 1000, 0.001, 0, 12}}}},
+      {"infinities in any case", "inf -inf +inf Infinity INF -INFINITY",
+       {}, {{"", {kInf, -kInf, kInf, kInf, kInf, -kInf}}}},
+      {"not-a-number in any case", "nan NaN -nan +NAN", {}, {{"", {kNaN, kNaN, -kNaN, kNaN}}}},
+      {"extremes of double",
+       "1.7976931348623157e308 -2.2250738585072014e-308 4.9406564584124654e-324", {},
+       {{"", {1.7976931348623157e308, -2.2250738585072014e-308, 4.9406564584124654e-324}}}},
+      {"subnormal", "1e-310", {}, {{"", {1e-310}}}},
       {"more digits than a double holds", "3.14159265358979323846264338327950288",
-       {3.14159265358979323846264338327950288}},
-      {"correctly rounded halfway case", "9007199254740993", {9007199254740992.0}},
+       {}, {{"", {3.14159265358979323846264338327950288}}}},
+      {"correctly rounded halfway case", "9007199254740993", {}, {{"", {9007199254740992.0}}}},
   };
   for (const GoodText& c : cases) {
     SCOPED_TRACE(c.what);
-    std::vector<double> samples;
-    const ReadOutcome outcome = fpi_host::ParseTextSamples(c.text, "in.txt", samples);
+    Runs runs{{"stale", {99}}};
+    const ReadOutcome outcome = fpi_host::ParseTextRuns(c.text, "in.txt", c.layout, runs);
     EXPECT_EQ(outcome.status, ReadStatus::kOk) << outcome.message;
     EXPECT_EQ(outcome.message, "");
-    ExpectSamples(samples, c.expected);
+    ExpectRuns(runs, c.expected);
   }
 }
 
 struct BadText {
   std::string text;
+  fpi_host::TextLayout layout;
   std::string message;
 };
 
-TEST(ParseTextSamples, NamesFileLineAndTokenOfTheFirstBadToken) {
+TEST(ParseTextRuns, NamesTheFirstFaultAndShowsItsTextSafely) {
   const BadText cases[] = {
-      {"abc", "data.txt:1: not a number: 'abc'"},
-      {"1 2\n3 x4 5\n", "data.txt:2: not a number: 'x4'"},
-      {"1\r\n2\r\nbad\r\n", "data.txt:3: not a number: 'bad'"},
-      {"# one\n# two\n\n1;oops;2", "data.txt:4: not a number: 'oops'"},
-      {"1,5e", "data.txt:1: not a number: '5e'"},
-      {"1.2.3", "data.txt:1: not a number: '1.2.3'"},
-      {"12abc", "data.txt:1: not a number: '12abc'"},
-      {"0x10", "data.txt:1: not a number: '0x10'"},
-      {"+", "data.txt:1: not a number: '+'"},
-      {"-", "data.txt:1: not a number: '-'"},
-      {"+-1", "data.txt:1: not a number: '+-1'"},
-      {"++1", "data.txt:1: not a number: '++1'"},
-      {"--1", "data.txt:1: not a number: '--1'"},
-      {"1 2 3e", "data.txt:1: not a number: '3e'"},
-      {"infinit", "data.txt:1: not a number: 'infinit'"},
-      {"nanny", "data.txt:1: not a number: 'nanny'"},
-      {"1 \xB5V", "data.txt:1: not a number: '\xB5V'"},
-      {"first bad\nsecond bad", "data.txt:1: not a number: 'first'"},
-      {"1e400", "data.txt:1: out of range: '1e400'"},
-      {"\n-1e309", "data.txt:2: out of range: '-1e309'"},
-      {"+1e400", "data.txt:1: out of range: '+1e400'"},
-      {"1e-400", "data.txt:1: out of range: '1e-400'"},
+      {"", {}, "data.txt: no samples"},
+      {"# only\n\n  # comments\n", {}, "data.txt: no samples"},
+      {"1\n2\n", Skip(5), "data.txt: no samples"},
+      {"abc", {}, "data.txt: abc: no samples"},
+      {"t,v\n", {}, "data.txt: t: no samples\ndata.txt: v: no samples"},
+      {"v\n# none\n", Flat(), "data.txt: no samples"},
+      {"1 2\n3 x4\n", {}, "data.txt:2: not a number: 'x4'"},
+      {"1\r\n2\r\nbad\r\n", {}, "data.txt:3: not a number: 'bad'"},
+      {"junk\n1\nx", Skip(1), "data.txt:3: not a number: 'x'"},
+      {"1\nfirst bad\nsecond bad", Flat(), "data.txt:2: not a number: 'first'"},
+      {"0\n5e", {}, "data.txt:2: not a number: '5e'"},
+      {"0\n1.2.3", {}, "data.txt:2: not a number: '1.2.3'"},
+      {"0\n12abc", {}, "data.txt:2: not a number: '12abc'"},
+      {"0\n0x10", {}, "data.txt:2: not a number: '0x10'"},
+      {"0\n+", {}, "data.txt:2: not a number: '+'"},
+      {"0\n-", {}, "data.txt:2: not a number: '-'"},
+      {"0\n+-1", {}, "data.txt:2: not a number: '+-1'"},
+      {"0\n++1", {}, "data.txt:2: not a number: '++1'"},
+      {"0\n--1", {}, "data.txt:2: not a number: '--1'"},
+      {"0\ninfinit", {}, "data.txt:2: not a number: 'infinit'"},
+      {"0\nnanny", {}, "data.txt:2: not a number: 'nanny'"},
+      {"0\n\xB5V", {}, "data.txt:2: not a number: '\\xB5V'"},
+      {"0\n\x1B[2J\x07", {}, "data.txt:2: not a number: '\\x1B[2J\\x07'"},
+      {"0\n" + std::string(50, 'a'), {},
+       "data.txt:2: not a number: '" + std::string(40, 'a') + "...'"},
+      {"1e400", {}, "data.txt:1: out of range: '1e400'"},
+      {"\n-1e309", {}, "data.txt:2: out of range: '-1e309'"},
+      {"+1e400", {}, "data.txt:1: out of range: '+1e400'"},
+      {"1e-400", {}, "data.txt:1: out of range: '1e-400'"},
+      {"1,2\n3,4,5\n", {}, "data.txt:2: 3 fields, expected 2"},
+      {"t v\n1 2\n\n3\n", {}, "data.txt:4: 1 field, expected 2"},
+      {"1,,2\n", {}, "data.txt:1: field 2 is empty"},
+      {",1\n", {}, "data.txt:1: field 1 is empty"},
+      {"a;b\n1;\n", {}, "data.txt:2: field 2 is empty"},
+      {"1,5;2,5\n", {},
+       "data.txt:1: fields separated by both ',' and ';' (decimal commas need --decimal-comma)"},
+      {"U;I\n1,5;2\n", {}, "data.txt:2: not a number: '1,5' (decimal commas need --decimal-comma)"},
+      {"a;b\n1,5;2.5\n", DecimalComma(),
+       "data.txt:2: not a number: '2.5' ('.' is no decimal mark with --decimal-comma)"},
+      {"a,b\n1,2\n", Columns({"c"}), "data.txt: no column 'c'"},
+      {"a,b\n1,2\n", Columns({"a", "3"}), "data.txt: no column '3'"},
+      {"1 2\n3 4", Columns({"a"}), "data.txt: no column 'a'"},
+      {"\x1B[31m\tv\n", {}, "data.txt: \\x1B[31m: no samples\ndata.txt: v: no samples"},
   };
   for (const BadText& c : cases) {
     SCOPED_TRACE(c.text);
-    std::vector<double> samples;
-    const ReadOutcome outcome = fpi_host::ParseTextSamples(c.text, "data.txt", samples);
+    Runs runs;
+    const ReadOutcome outcome = fpi_host::ParseTextRuns(c.text, "data.txt", c.layout, runs);
     EXPECT_EQ(outcome.status, ReadStatus::kBadData);
     EXPECT_EQ(outcome.message, c.message);
   }
 }
 
 // Independent of the reader: printf's shortest exact form "%.17g" names every
-// double exactly, so reading it back must give the same bits.
-TEST(ParseTextSamples, RoundTripsRandomDoublesWrittenWithPrintf) {
-  std::mt19937_64 random(12345);
-  std::string text;
-  std::vector<double> written;
-  const char* const separators[] = {" ", "\n", ", ", ";", "\t", "\r\n"};
-  for (int i = 0; i < 20000; ++i) {
-    const std::uint64_t bits = random();
-    double value = FromBits(i % 4 == 0 ? bits >> 12 : bits);  // every fourth one subnormal
-    if (std::isnan(value) || std::isinf(value)) value = static_cast<double>(i);
-    char number[40];
-    std::snprintf(number, sizeof number, "%.17g", value);
-    text += number;
-    text += separators[static_cast<std::size_t>(i) % std::size(separators)];
-    written.push_back(value);
+// double exactly, so reading it back must give the same bits, each in the
+// column it was written to, whichever separator the table uses.
+TEST(ParseTextRuns, RoundTripsRandomDoublesWrittenWithPrintfIntoTheirColumns) {
+  constexpr std::size_t kWidth = 4;
+  for (const char* separator : {", ", " ; ", "\t"}) {
+    SCOPED_TRACE(separator);
+    std::mt19937_64 random(12345);
+    std::string text = "# random doubles\r\n";
+    Runs written(kWidth);
+    for (int i = 0; i < 20000; ++i) {
+      const std::uint64_t bits = random();
+      double value = FromBits(i % 4 == 0 ? bits >> 12 : bits);  // every fourth one subnormal
+      if (std::isnan(value) || std::isinf(value)) value = static_cast<double>(i);
+      char number[40];
+      std::snprintf(number, sizeof number, "%.17g", value);
+      const std::size_t column = static_cast<std::size_t>(i) % kWidth;
+      text += number;
+      text += column + 1 == kWidth ? "\r\n" : separator;
+      written[column].column = "column " + std::to_string(column + 1);
+      written[column].samples.push_back(value);
+    }
+    Runs runs;
+    const ReadOutcome outcome = fpi_host::ParseTextRuns(text, "random.txt", {}, runs);
+    ASSERT_EQ(outcome.status, ReadStatus::kOk) << outcome.message;
+    ExpectRuns(runs, written);
   }
-  std::vector<double> samples;
-  const ReadOutcome outcome = fpi_host::ParseTextSamples(text, "random.txt", samples);
-  ASSERT_EQ(outcome.status, ReadStatus::kOk) << outcome.message;
-  ExpectSamples(samples, written);
 }
 
 std::string LittleEndianBytes(std::uint64_t bits) {
@@ -197,31 +282,35 @@ TEST(ParseBinarySamples, AcceptsEmptyInputAndRefusesPartialDoubles) {
   }
 }
 
-TEST(ReadSampleRun, ReadsATextFileAndABinaryFile) {
-  const std::string text_path = host_test::WriteTemporaryFile("run.txt", "# volts\n1, 2\n3\n");
-  std::vector<double> samples{99};
-  ReadOutcome outcome = fpi_host::ReadSampleRun(text_path, fpi_host::SampleFormat::kText, samples);
+TEST(ReadSampleRuns, ReadsATextFileAndABinaryFile) {
+  const std::string text_path = host_test::WriteTemporaryFile("run.txt", "# volts\n1;2\n3;4\n");
+  const fpi_host::TextLayout layout;
+  Runs runs;
+  ReadOutcome outcome =
+      fpi_host::ReadSampleRuns(text_path, fpi_host::SampleFormat::kText, layout, runs);
   EXPECT_EQ(outcome.status, ReadStatus::kOk) << outcome.message;
-  ExpectSamples(samples, {1, 2, 3});
+  ExpectRuns(runs, {{"column 1", {1, 3}}, {"column 2", {2, 4}}});
 
   const std::string binary_path =
       host_test::WriteTemporaryFile("run.bin", LittleEndianBytes(Bits(-1.5)));
-  outcome = fpi_host::ReadSampleRun(binary_path, fpi_host::SampleFormat::kBinary, samples);
+  outcome = fpi_host::ReadSampleRuns(binary_path, fpi_host::SampleFormat::kBinary, layout, runs);
   EXPECT_EQ(outcome.status, ReadStatus::kOk) << outcome.message;
-  ExpectSamples(samples, {-1.5});
+  ExpectRuns(runs, {{"", {-1.5}}});
   std::remove(text_path.c_str());
   std::remove(binary_path.c_str());
 }
 
-TEST(ReadSampleRun, GivesTheFileNameAndTheSystemsReason) {
+TEST(ReadSampleRuns, GivesTheFileNameAndTheSystemsReason) {
   const std::string missing = host_test::TemporaryPath("missing.txt");
-  std::vector<double> samples;
-  ReadOutcome outcome = fpi_host::ReadSampleRun(missing, fpi_host::SampleFormat::kText, samples);
+  const fpi_host::TextLayout layout;
+  Runs runs;
+  ReadOutcome outcome =
+      fpi_host::ReadSampleRuns(missing, fpi_host::SampleFormat::kText, layout, runs);
   EXPECT_EQ(outcome.status, ReadStatus::kUnreadable);
   EXPECT_EQ(outcome.message, missing + ": " + std::strerror(ENOENT));
 
   const std::string directory = testing::TempDir();
-  outcome = fpi_host::ReadSampleRun(directory, fpi_host::SampleFormat::kText, samples);
+  outcome = fpi_host::ReadSampleRuns(directory, fpi_host::SampleFormat::kText, layout, runs);
   EXPECT_EQ(outcome.status, ReadStatus::kUnreadable);
   EXPECT_EQ(outcome.message, directory + ": " + std::strerror(host_test::kOpenDirectoryError));
 }
