@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -216,6 +217,73 @@ TEST(ExecuteRange, EmptyAndReversedRangesReadNothing) {
     EXPECT_TRUE(record.RecordIsZeros()) << range.name;
   }
 }
+
+#if defined(_WIN32) && defined(__i386__)
+
+// Calls `function` with the 4-byte argument slots `args` (first argument
+// first) on a stack whose pointer, at the call, lies `offset` bytes below a
+// 16-byte boundary: what a 32-bit Windows caller, which keeps only 4-byte
+// alignment, may hand the plug-in. Returns what the function leaves in eax.
+std::uintptr_t CallWithStackOffset(const void* function, const std::uintptr_t* args,
+                                   std::uint32_t count, std::uint32_t offset) {
+  std::uintptr_t result;
+  asm volatile(
+      "movl %%esp, %%edi\n\t"  // edi survives the call: the stack pointer to restore
+      "andl $-16, %%esp\n\t"
+      "subl %%edx, %%esp\n\t"
+      "subl %%ecx, %%esp\n\t"  // room for the argument slots, 4 bytes each
+      "subl %%ecx, %%esp\n\t"
+      "subl %%ecx, %%esp\n\t"
+      "subl %%ecx, %%esp\n\t"
+      "1:\n\t"
+      "testl %%ecx, %%ecx\n\t"
+      "jz 2f\n\t"
+      "decl %%ecx\n\t"
+      "movl (%%ebx, %%ecx, 4), %%eax\n\t"
+      "movl %%eax, (%%esp, %%ecx, 4)\n\t"
+      "jmp 1b\n\t"
+      "2:\n\t"
+      "call *%%esi\n\t"
+      "movl %%edi, %%esp\n\t"
+      : "=a"(result), "+c"(count), "+d"(offset)
+      : "S"(function), "b"(args)
+      : "edi", "memory", "cc");
+  return result;
+}
+
+template <typename Function>
+const void* Address(Function function) {
+  return reinterpret_cast<const void*>(function);
+}
+
+TEST(CallingConvention, EntryPointsNeedOnlyTheFourByteStackAlignmentOfWindows) {
+  std::vector<double> samples(1000);
+  for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<double>(i % 97) / 7.0;
+  const double* first = samples.data();
+  const double* last = first + samples.size();
+  double expected_record[FPI_RECORD_SIZE];
+  Entry().execute(first, last, 0, expected_record);
+  const std::string expected_report = Entry().format_text(expected_record, expected_record + 3);
+
+  for (const std::uint32_t offset : {0u, 4u, 8u, 12u}) {
+    SCOPED_TRACE(offset);
+    GuardedRecord record;
+    const std::uintptr_t execute_args[] = {reinterpret_cast<std::uintptr_t>(first),
+                                           reinterpret_cast<std::uintptr_t>(last), 0,
+                                           reinterpret_cast<std::uintptr_t>(record.Out())};
+    const std::uintptr_t end = CallWithStackOffset(Address(Entry().execute), execute_args, 4, offset);
+    EXPECT_EQ(end, reinterpret_cast<std::uintptr_t>(record.Out() + 3));
+    EXPECT_TRUE(record.RecordMatches({expected_record[0], expected_record[1], expected_record[2]}));
+
+    const std::uintptr_t format_args[] = {reinterpret_cast<std::uintptr_t>(record.Out()),
+                                          reinterpret_cast<std::uintptr_t>(record.Out() + 3)};
+    const std::uintptr_t text = CallWithStackOffset(Address(Entry().format_text), format_args, 2, offset);
+    ASSERT_NE(text, 0u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(text)), expected_report);
+  }
+}
+
+#endif  // 32-bit Windows
 
 }  // namespace
 }  // namespace plug_in_test
