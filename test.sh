@@ -1,33 +1,46 @@
 #!/usr/bin/env bash
-# Builds everything with warnings as errors and runs every test through CTest.
+# Builds everything with warnings as errors and runs every test through CTest:
+# natively (optimised, then under the sanitizers, then the plug-in's tests on
+# a processor without AVX), then the 32- and 64-bit Windows builds under Wine.
 # Run as root on a fresh Debian machine, it first installs what is missing.
 set -euo pipefail
 cd "$(dirname "$0")"
 
 packages=(cmake g++ make binutils libgtest-dev libgmock-dev libbenchmark-dev)
-# qemu-user runs the plug-in's tests on an emulated processor without AVX.
-if [ "$(uname -m)" = x86_64 ]; then packages+=(qemu-user); fi
+# qemu-user runs the plug-in's tests on an emulated processor without AVX;
+# MinGW-w64 cross-builds the Windows DLLs and programs (GoogleTest from the
+# source that googletest installs), and Wine runs them, the 32-bit ones
+# through wine32 of the i386 architecture.
+windows_packages=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64 googletest
+                  wine wine64 wine32:i386)
+if [ "$(uname -m)" = x86_64 ]; then packages+=(qemu-user "${windows_packages[@]}"); fi
+
+is_installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
+
 if [ "$(id -u)" -eq 0 ] && command -v dpkg-query >/dev/null; then
   missing=()
-  for package in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
-      missing+=("$package")
-  done
+  for package in "${packages[@]}"; do is_installed "$package" || missing+=("$package"); done
   if [ "${#missing[@]}" -gt 0 ]; then
     echo "Installing: ${missing[*]}"
+    if [[ " ${missing[*]} " == *":i386 "* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+      dpkg --add-architecture i386
+    fi
     apt-get update -qq
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
   fi
 fi
 
 jobs=$(nproc 2>/dev/null || echo 2)
+run_preset() {
+  cmake --preset "$1"
+  cmake --build --preset "$1" --parallel "$jobs"
+  ctest --preset "$1" --parallel "$jobs"
+}
+
 # Every test twice: optimised with warnings as errors, then under
 # AddressSanitizer and UndefinedBehaviorSanitizer.
-for preset in ci sanitize; do
-  cmake --preset "$preset"
-  cmake --build --preset "$preset" --parallel "$jobs"
-  ctest --preset "$preset" --parallel "$jobs"
-done
+run_preset ci
+run_preset sanitize
 
 # Once more on an x86-64 processor without AVX (QEMU's qemu64 model), so that
 # the plug-in's choice of path and the path it falls back to run too. The
@@ -38,4 +51,21 @@ if [ "$(uname -m)" = x86_64 ] && command -v qemu-x86_64 >/dev/null; then
     --gtest_filter='ExecuteValues*:ExecuteRange*:-*/Plain'
 else
   echo "qemu-x86_64 not found: the plug-in's tests did not run on a processor without AVX" >&2
+fi
+
+# The Windows builds, every test under Wine. One Wine prefix in the build
+# tree, made afresh for each run; a persistent wineserver saves starting one
+# for every test program.
+if command -v wine >/dev/null && command -v x86_64-w64-mingw32-g++-win32 >/dev/null &&
+   command -v i686-w64-mingw32-g++-win32 >/dev/null; then
+  export WINEPREFIX="$PWD/build/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  rm -rf "$WINEPREFIX"
+  wineboot --init >/dev/null 2>&1
+  wineserver -p
+  trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
+  run_preset windows-x64
+  run_preset windows-x86
+else
+  echo "MinGW-w64 or Wine not found: the Windows builds were not tested" >&2
+  exit 1
 fi
