@@ -59,10 +59,12 @@ fi
 if command -v wine >/dev/null && command -v x86_64-w64-mingw32-g++-win32 >/dev/null &&
    command -v i686-w64-mingw32-g++-win32 >/dev/null; then
   export WINEPREFIX="$PWD/build/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  wineserver -k >/dev/null 2>&1 || true
   rm -rf "$WINEPREFIX"
-  wineboot --init >/dev/null 2>&1
-  wineserver -p
+  mkdir -p "$WINEPREFIX"
+  wineserver -p  # before the first program, which would start a short-lived one
   trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
+  wineboot --init >/dev/null 2>&1
   run_preset windows-x64
   run_preset windows-x86
 else

@@ -15,7 +15,7 @@ class StandardStreams {
   StandardStreams& operator=(const StandardStreams&) = delete;
 
  private:
-  unsigned int previous_console_code_page_ = 0;  // 0: the console was not touched
+  [[maybe_unused]] unsigned int previous_console_code_page_ = 0;  // 0: console left alone
 };
 
 }  // namespace fpi_host

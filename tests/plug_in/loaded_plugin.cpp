@@ -52,7 +52,7 @@ bool Always() { return true; }
 }  // namespace
 
 const std::vector<ComputePath>& ComputePaths() {
-  static const std::vector<ComputePath> paths = {
+  static const std::vector<ComputePath> kPaths = {
       {"Plain", statistics::ComputeStatisticsRecordPlain, Always, ""},
 #if defined(FPI_STATISTICS_X86)
       {"Sse2", statistics::ComputeStatisticsRecordSse2, Always, ""},
@@ -61,7 +61,7 @@ const std::vector<ComputePath>& ComputePaths() {
 #endif
       {"FpiExecute", ExecuteThroughPlugin, Always, ""},
   };
-  return paths;
+  return kPaths;
 }
 
 StatisticsValues ComputeWith(const ComputePath& path, const double* first, std::size_t count) {

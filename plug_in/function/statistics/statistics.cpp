@@ -111,8 +111,8 @@ bool ProcessorHasAvx2() noexcept {
   // cpuid traps to the hypervisor on virtual machines, which costs about as
   // much as a thousand samples; a function-local value keeps loading free of
   // work and every later call cheap.
-  static const bool has_avx2 = DetectAvx2();
-  return has_avx2;
+  static const bool kHasAvx2 = DetectAvx2();
+  return kHasAvx2;
 }
 
 #endif
