@@ -58,7 +58,8 @@ void ExpectRuns(const Runs& actual, const Runs& expected) {
   for (std::size_t i = 0; i < expected.size(); ++i) {
     SCOPED_TRACE("run " + std::to_string(i));
     EXPECT_EQ(actual[i].column, expected[i].column);
-    ExpectSamples(actual[i].samples, expected[i].samples);
+    ExpectSamples(std::vector<double>(actual[i].Data(), actual[i].Data() + actual[i].Size()),
+                  expected[i].samples);
   }
 }
 
