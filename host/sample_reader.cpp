@@ -525,13 +525,15 @@ ReadOutcome StreamTextRuns(std::FILE* file, const std::string& name, const TextL
       const char* const data = block.data();
       std::size_t lines_end = filled;
       while (lines_end > carried && data[lines_end - 1] != '\n') --lines_end;
-      if (lines_end > carried) {
+      if (lines_end == carried) {
+        carried = filled;
+      } else {
         const ReadOutcome outcome = reader.ReadLines(std::string_view(data, lines_end));
         if (outcome.status != ReadStatus::kOk) return outcome;
         std::copy(block.begin() + static_cast<std::ptrdiff_t>(lines_end),
                   block.begin() + static_cast<std::ptrdiff_t>(filled), block.begin());
+        carried = filled - lines_end;
       }
-      carried = filled - lines_end;
       // A line longer than a block makes the block grow to hold it.
       if (carried == block.size()) block.resize(2 * block.size());
     }
