@@ -111,7 +111,6 @@ class HelpFormatter : public CLI::Formatter {
   }
 };
 
-struct CommandLine;
 std::string HelpText();
 
 int UsageError(const std::string& problem) {

@@ -11,6 +11,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <stdexcept>
 #include <system_error>
 #include <utility>
 
@@ -544,6 +545,9 @@ ReadOutcome StreamTextRuns(std::FILE* file, const std::string& name, const TextL
   } catch (const std::bad_alloc&) {
     runs.clear();
     return OutOfMemory(name, reader.SampleCount());
+  } catch (const std::length_error&) {  // more than a vector can hold at all
+    runs.clear();
+    return OutOfMemory(name, reader.SampleCount());
   }
 }
 
@@ -594,6 +598,9 @@ ReadOutcome ReadSampleRuns(const std::string& path, SampleFormat format, const T
     runs.push_back(std::move(run));
     return outcome;
   } catch (const std::bad_alloc&) {
+    runs.clear();
+    return OutOfMemory(name, run.samples.size());
+  } catch (const std::length_error&) {  // more than a vector can hold at all
     runs.clear();
     return OutOfMemory(name, run.samples.size());
   }
