@@ -517,36 +517,43 @@ TEST(FpiHostErrors, RunningOutOfMemoryIsAnErrorNotACrash) {
 #if defined(FPI_TEST_UNDER_SANITIZER)
   GTEST_SKIP() << "AddressSanitizer cannot run under a limited address space";
 #endif
-  if (!host_test::kCanLimitAddressSpace) {
+  // A 32-bit host (built like this test) runs out without a limit: a
+  // 5 GiB file fits neither in a view nor in a buffer.
+  const bool small_address_space = sizeof(void*) < 8;
+  if (!host_test::kCanLimitAddressSpace && !small_address_space) {
     GTEST_SKIP() << "this platform cannot limit one process's address space";
   }
   // Room for the host and the plug-in, but not for 16 million samples
-  // (128 MB) nor a quarter of a gigabyte of binary samples.
+  // (128 MB), let alone 5 GiB of binary samples.
   constexpr std::size_t kLimit = std::size_t{96} << 20;
   constexpr std::size_t kLines = std::size_t{16} << 20;
+  constexpr std::uintmax_t kBinaryBytes = std::uintmax_t{5} << 30;
   std::string many_lines;
   for (std::size_t i = 0; i < kLines; ++i) many_lines += "1\n";
   const std::string text = WriteTemporaryFile("many.txt", many_lines);
   const std::string binary = host_test::TemporaryPath("large.bin");
   { std::ofstream create(binary, std::ios::binary); }
-  std::filesystem::resize_file(binary, std::uintmax_t{256} << 20);  // sparse: no disk
+  std::filesystem::resize_file(binary, kBinaryBytes);  // sparse: no disk
   struct Case {
     const char* what;
     std::vector<std::string> arguments;
     std::string input;
     std::string name;
-    std::size_t samples;
+    std::uintmax_t samples;
+    bool needs_limit;
   };
   const Case cases[] = {
-      {"text on standard input, grown as it comes", {"run", kPlugin}, many_lines, "<stdin>", kLines},
-      {"text file, allocated once", {"run", kPlugin, text}, "", text, kLines},
+      {"text on standard input, grown as it comes", {"run", kPlugin}, many_lines, "<stdin>", kLines,
+       true},
+      {"text file, allocated once", {"run", kPlugin, text}, "", text, kLines, true},
       {"binary file that can be neither mapped nor read", {"run", "--binary", kPlugin, binary}, "",
-       binary, std::size_t{32} << 20},
+       binary, kBinaryBytes / 8, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    if (!host_test::kCanLimitAddressSpace && c.needs_limit) continue;
     host_test::ChildPlacement placement;
-    placement.address_space_limit = kLimit;
+    placement.address_space_limit = host_test::kCanLimitAddressSpace ? kLimit : 0;
     const ChildResult result = RunHost(c.arguments, c.input, placement);
     EXPECT_EQ(result.exit_status, 1) << result.err;
     EXPECT_EQ(result.out, "");
