@@ -340,7 +340,7 @@ struct CommandLine {
     info->add_option("PLUGIN", info_plugin, "the plug-in file")->required();
     run = app.add_subcommand("run", "run the plug-in on files");
     fpi_host::TextLayout& layout = request.layout;
-    const char* const kTables = "Options of run (anywhere on the line; '--' ends them)";
+    constexpr const char kTables[] = "Options of run (anywhere on the line; '--' ends them)";
     run->add_option("--column", layout.columns,
                     "keep only this column (a number from 1, or a header's\n"
                     "name); repeat it for several, reported in that order")
