@@ -352,6 +352,7 @@ struct CommandLine {
         ->group(kTables);
     run->add_option("--skip", skip_lines, "pass over the first N lines of every file")
         ->type_name("N")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)  // as a wrapper may rely on
         ->check(CLI::Validator(CheckLineCount, "", "line count"))
         ->group(kTables);
     run->add_flag("--decimal-comma", layout.decimal_comma,

@@ -373,7 +373,8 @@ ReadOutcome BadBinarySize(const std::string& name, std::uint64_t size) {
                  " bytes is not a multiple of 8 (binary input holds 64-bit doubles)");
 }
 
-// On such a processor a binary file's bytes already are the doubles.
+// Only on a little-endian processor are a binary file's bytes already the
+// doubles; elsewhere they are read and converted, never used in place.
 constexpr bool kLittleEndian =
 #if defined(_WIN32) || (defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__)
     true;

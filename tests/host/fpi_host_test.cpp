@@ -361,6 +361,7 @@ TEST(FpiHostRun, OptionsChooseTheRuns) {
       {{"--skip", "2", "--decimal-comma"}, "Logger 7\n1,0 s\nU;I\n1,5;-2\n2,5;-3\n",
        {{"<stdin>: U", {1.5, 2.5}}, {"<stdin>: I", {-2, -3}}}},
       {{"--", "-"}, "1\n2\n", {{"", {1, 2}}}},
+      {{"--skip", "1", "--skip", "0"}, "9\n1\n2\n", {{"", {9, 1, 2}}}},  // the last one counts
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.options));
