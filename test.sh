@@ -2,11 +2,12 @@
 # Builds everything with warnings as errors and runs every test through CTest:
 # natively (optimised, then under the sanitizers, then the plug-in's tests on
 # a processor without AVX), then the 32- and 64-bit Windows builds under Wine.
-# Run as root on a fresh Debian machine, it first installs what is missing.
+# Run as root on a fresh Debian machine, it first installs what is missing
+# (CLI11, header-only, serves the native and the Windows builds alike).
 set -euo pipefail
 cd "$(dirname "$0")"
 
-packages=(cmake g++ make binutils libgtest-dev libgmock-dev libbenchmark-dev)
+packages=(cmake g++ make binutils libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev)
 # qemu-user runs the plug-in's tests on an emulated processor without AVX;
 # MinGW-w64 cross-builds the Windows DLLs and programs (GoogleTest from the
 # source that googletest installs), and Wine runs them, the 32-bit ones

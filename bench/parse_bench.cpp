@@ -1,15 +1,27 @@
 // Reading ten million text samples through the host's reader: the whole
 // input already in memory, so this is parsing alone, the part that grows
-// with the data. Target: well under two seconds per ten million numbers,
-// whether a table's columns are split into runs or read as one flat run.
+// with the data, and the same text streamed from a file as the host reads
+// it. Target: well under two seconds per ten million numbers, whether a
+// table's columns are split into runs or read as one flat run.
+//
+// Then a 2 GiB binary capture (268 million samples) end to end in this
+// process: the host's reader maps it and the plug-in, loaded as the host
+// loads it, computes its record. Target: under 1.5 s with the page cache
+// warm, and a few megabytes of memory beyond the mapping.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "plugin_loader.h"
 #include "sample_reader.h"
 
 namespace {
@@ -61,5 +73,98 @@ void BM_ParseTenMillionFlat(benchmark::State& state) { ParseTenMillion(state, "%
 BENCHMARK(BM_ParseTenMillionSixDecimals)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ParseTenMillionFullPrecision)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ParseTenMillionFlat)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// A file in the temporary directory for as long as the benchmark runs.
+class TemporaryFile {
+ public:
+  explicit TemporaryFile(const std::string& stem)
+      : path_((std::filesystem::temp_directory_path() / stem).string()) {}
+  ~TemporaryFile() { std::remove(path_.c_str()); }
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// The full-precision text above, read from a file as fpi_host reads it: a
+// block at a time, its lines counted first.
+void BM_StreamTenMillionFromFile(benchmark::State& state) {
+  const TemporaryFile file("parse_bench_ten_million.txt");
+  const std::string text = MakeText("%.17g");
+  std::ofstream(file.Path(), std::ios::binary) << text;
+  for (auto _ : state) {
+    std::vector<fpi_host::SampleRun> runs;
+    const fpi_host::ReadOutcome outcome = fpi_host::ReadSampleRuns(
+        file.Path(), fpi_host::SampleFormat::kText, fpi_host::TextLayout(), runs);
+    std::size_t count = 0;
+    for (const fpi_host::SampleRun& run : runs) count += run.Size();
+    if (outcome.status != fpi_host::ReadStatus::kOk || count != kSampleCount) {
+      state.SkipWithError("the benchmark file did not parse");
+    }
+    benchmark::DoNotOptimize(runs.data());
+  }
+  state.SetItemsProcessed(state.iterations() * kSampleCount);
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(BM_StreamTenMillionFromFile)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Anonymous memory of this process in kB (Linux; 0 elsewhere): a mapped
+// file's pages are not in it, a copy of them would be.
+long AnonymousMemoryKb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("RssAnon:", 0) == 0) return std::stol(line.substr(8));
+  }
+  return 0;
+}
+
+constexpr std::uint64_t kCaptureBytes = std::uint64_t{2} << 30;
+
+void BM_BinaryCaptureEndToEnd(benchmark::State& state) {
+  fpi_host::LoadedPlugin plugin;
+  std::string error;
+  if (!fpi_host::LoadPlugin(FPI_BENCH_PLUGIN_PATH, plugin, error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  const TemporaryFile file("parse_bench_capture.bin");
+  {
+    // A noisy sine, as a logger would write it.
+    std::ofstream out(file.Path(), std::ios::binary);
+    std::vector<double> block(std::size_t{1} << 20);
+    std::mt19937_64 random(7);
+    std::normal_distribution<double> noise(0.0, 0.02);
+    for (std::uint64_t written = 0; written < kCaptureBytes; written += block.size() * 8) {
+      for (std::size_t i = 0; i < block.size(); ++i) {
+        block[i] = 0.5 * std::sin(0.001 * static_cast<double>(i)) + noise(random);
+      }
+      out.write(reinterpret_cast<const char*>(block.data()),
+                static_cast<std::streamsize>(block.size() * sizeof(double)));
+    }
+  }
+  long anonymous_growth_kb = 0;
+  for (auto _ : state) {
+    const long anonymous_before = AnonymousMemoryKb();
+    std::vector<fpi_host::SampleRun> runs;
+    const fpi_host::ReadOutcome outcome = fpi_host::ReadSampleRuns(
+        file.Path(), fpi_host::SampleFormat::kBinary, fpi_host::TextLayout(), runs);
+    if (outcome.status != fpi_host::ReadStatus::kOk || runs.size() != 1 ||
+        runs[0].Size() != kCaptureBytes / sizeof(double)) {
+      state.SkipWithError("the capture was not read");
+      break;
+    }
+    double record[FPI_RECORD_SIZE];
+    const double* const end =
+        plugin.entry.execute(runs[0].Data(), runs[0].Data() + runs[0].Size(), 0, record);
+    benchmark::DoNotOptimize(end);
+    anonymous_growth_kb = std::max(anonymous_growth_kb, AnonymousMemoryKb() - anonymous_before);
+  }
+  state.counters["anonymous_MB"] = static_cast<double>(anonymous_growth_kb) / 1024.0;
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kCaptureBytes));
+}
+BENCHMARK(BM_BinaryCaptureEndToEnd)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

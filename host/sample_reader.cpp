@@ -9,6 +9,9 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <memory>
+#include <new>
+#include <stdexcept>
 #include <system_error>
 #include <utility>
 
@@ -121,20 +124,32 @@ bool IsColumnNumber(std::string_view selector) {
 }
 
 // Reads one table, line by line, each number straight into its column: no
-// second pass over the numbers. Counting the lines left once the width is
-// known lets every column be allocated once, since growing runs of millions
-// step by step costs more than parsing them.
+// second pass over the numbers. Lines may come in pieces of the input, as
+// long as no line is cut. Knowing how many lines the input holds lets every
+// column be allocated once, since growing runs of millions step by step
+// costs more than parsing them, and twice the memory at the moment of
+// growth.
 class TableReader {
  public:
-  TableReader(const std::string& name, const TextLayout& layout) : name_(name), layout_(layout) {}
+  TableReader(const std::string& name, const TextLayout& layout, std::size_t line_count)
+      : name_(name), layout_(layout), line_count_(line_count) {}
 
-  ReadOutcome Read(std::string_view text, std::vector<SampleRun>& runs);
+  // Reads the lines of `text`: every '\n' ends one, and what follows the
+  // last is a line only if it is not empty.
+  ReadOutcome ReadLines(std::string_view text);
+  ReadOutcome Finish(std::vector<SampleRun>& runs);
+
+  // How many samples have been read so far.
+  std::size_t SampleCount() const {
+    std::size_t count = 0;
+    for (const std::vector<double>& column : columns_) count += column.size();
+    return count;
+  }
 
  private:
-  ReadOutcome ReadFirstLine(std::string_view line, std::size_t number, std::string_view rest);
+  ReadOutcome ReadFirstLine(std::string_view line, std::size_t number);
   ReadOutcome ReadRow(std::string_view line, std::size_t number);
   ReadOutcome BadToken(std::size_t line, TokenValue value, std::string_view token) const;
-  ReadOutcome MakeRuns(std::vector<SampleRun>& runs);
   std::string ColumnName(std::size_t index) const;
 
   TokenValue ParseField(std::string_view field, double& value) const {
@@ -144,6 +159,8 @@ class TableReader {
 
   const std::string& name_;
   const TextLayout& layout_;
+  std::size_t line_count_;  // 0 when unknown
+  std::size_t number_ = 0;  // of the last line read
   char separator_ = kWhiteSpace;
   std::size_t width_ = 0;  // fields of the first line; 0 until it is read
   std::size_t rows_ = 0;
@@ -151,34 +168,29 @@ class TableReader {
   std::vector<std::vector<double>> columns_;
 };
 
-ReadOutcome TableReader::Read(std::string_view text, std::vector<SampleRun>& runs) {
-  runs.clear();
-  if (text.substr(0, kUtf8ByteOrderMark.size()) == kUtf8ByteOrderMark) {
-    text.remove_prefix(kUtf8ByteOrderMark.size());
-  }
-  std::size_t number = 0;
+ReadOutcome TableReader::ReadLines(std::string_view text) {
   std::size_t position = 0;
   while (position < text.size()) {
-    ++number;
     std::size_t end = text.find('\n', position);
     if (end == std::string_view::npos) end = text.size();
     std::string_view line = text.substr(position, end - position);
     position = end + 1;
-    if (number <= layout_.skip_lines) continue;
+    if (++number_ == 1 && line.substr(0, kUtf8ByteOrderMark.size()) == kUtf8ByteOrderMark) {
+      line.remove_prefix(kUtf8ByteOrderMark.size());
+    }
+    if (number_ <= layout_.skip_lines) continue;
     line = TrimBlanks(line.substr(0, line.find('#')));
     if (line.empty()) continue;
     const ReadOutcome outcome =
-        width_ == 0 ? ReadFirstLine(line, number, text.substr(std::min(position, text.size())))
-                    : ReadRow(line, number);
+        width_ == 0 ? ReadFirstLine(line, number_) : ReadRow(line, number_);
     if (outcome.status != ReadStatus::kOk) return outcome;
   }
-  return MakeRuns(runs);
+  return ReadOutcome();
 }
 
 // Settles the separator, whether there is a header, and the table's width,
 // and allocates the columns for every line still to come.
-ReadOutcome TableReader::ReadFirstLine(std::string_view line, std::size_t number,
-                                       std::string_view rest) {
+ReadOutcome TableReader::ReadFirstLine(std::string_view line, std::size_t number) {
   // A quoted header name may hold either mark without separating anything.
   bool has_comma = false;
   bool has_semicolon = false;
@@ -209,8 +221,9 @@ ReadOutcome TableReader::ReadFirstLine(std::string_view line, std::size_t number
   });
   width_ = fields.size();
 
-  const std::size_t lines_left =
-      static_cast<std::size_t>(std::count(rest.begin(), rest.end(), '\n')) + 1;
+  // Counting from this line on, the header too: one sample too many is
+  // cheaper than a second allocation.
+  const std::size_t lines_left = line_count_ >= number ? line_count_ - number + 1 : 0;
   columns_.resize(layout_.flat ? 1 : width_);
   for (std::vector<double>& column : columns_) {
     column.reserve(layout_.flat ? lines_left * width_ : lines_left);
@@ -268,7 +281,8 @@ std::string TableReader::ColumnName(std::size_t index) const {
   return "column " + std::to_string(index + 1);
 }
 
-ReadOutcome TableReader::MakeRuns(std::vector<SampleRun>& runs) {
+ReadOutcome TableReader::Finish(std::vector<SampleRun>& runs) {
+  runs.clear();
   if (width_ == 0) return BadData(name_ + ": no samples");
 
   // One row of numbers, or one column, is a series as it stands; more
@@ -347,22 +361,135 @@ std::uint64_t LittleEndianWord(const char* bytes) {
   return word;
 }
 
-bool ReadAll(std::FILE* file, std::string& contents) {
-  std::array<char, 1 << 16> chunk;
-  std::size_t count = 0;
-  while ((count = std::fread(chunk.data(), 1, chunk.size(), file)) > 0) {
-    contents.append(chunk.data(), count);
+ReadOutcome OutOfMemory(const std::string& name, std::size_t samples) {
+  ReadOutcome outcome;
+  outcome.status = ReadStatus::kOutOfMemory;
+  outcome.message = name + ": not enough memory after " + std::to_string(samples) + " samples";
+  return outcome;
+}
+
+ReadOutcome BadBinarySize(const std::string& name, std::uint64_t size) {
+  return BadData(name + ": size of " + std::to_string(size) +
+                 " bytes is not a multiple of 8 (binary input holds 64-bit doubles)");
+}
+
+// Only on a little-endian processor are a binary file's bytes already the
+// doubles; elsewhere they are read and converted, never used in place.
+constexpr bool kLittleEndian =
+#if defined(_WIN32) || (defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__)
+    true;
+#else
+    false;
+#endif
+
+// Stretches in which a mapped file is faulted in while progress is shown.
+constexpr std::size_t kMappedStretch = std::size_t{32} << 20;
+
+// Opens `path` for reading ("-": standard input, already open) and closes
+// what it opened.
+class InputFile {
+ public:
+  explicit InputFile(const std::string& path) {
+    if (path == "-") {
+#if defined(_WIN32)
+      _setmode(_fileno(stdin), _O_BINARY);
+#endif
+      file_ = stdin;
+    } else {
+      errno = 0;
+      file_ = std::fopen(path.c_str(), "rb");
+      owned_ = true;
+    }
+    error_ = errno;
   }
-  return std::ferror(file) == 0;
+  ~InputFile() {
+    if (owned_ && file_ != nullptr) std::fclose(file_);
+  }
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  std::FILE* Get() const { return file_; }
+  int OpenError() const { return error_; }
+
+ private:
+  std::FILE* file_ = nullptr;
+  bool owned_ = false;
+  int error_ = 0;
+};
+
+// The lines of a regular file, counted a block at a time, or 0 for anything
+// else (a pipe cannot be read twice). The file is left at its start.
+std::size_t CountLines(const std::string& path, std::FILE* file, std::size_t block_size) {
+  std::error_code error;
+  if (path == "-" || !std::filesystem::is_regular_file(path, error)) return 0;
+  std::vector<char> block(block_size);
+  std::size_t lines = 1;
+  std::size_t count = 0;
+  while ((count = std::fread(block.data(), 1, block.size(), file)) > 0) {
+    lines += static_cast<std::size_t>(std::count(block.data(), block.data() + count, '\n'));
+  }
+  const bool read = std::ferror(file) == 0;
+  std::rewind(file);  // also clears the error, for the reading to find again
+  return read ? lines : 0;
 }
 
 // Reserving the size up front spares large inputs a chain of copies; the
 // size is only a hint, the reading itself decides.
-std::size_t ExpectedFileSize(const std::string& path) {
+std::uint64_t ExpectedFileSize(const std::string& path) {
   std::error_code error;
+  if (path == "-") return 0;
   const std::uintmax_t size = std::filesystem::file_size(path, error);
-  if (error || size > std::numeric_limits<std::size_t>::max()) return 0;
-  return static_cast<std::size_t>(size);
+  return error ? 0 : size;
+}
+
+// Binary input that cannot be mapped, read into the run's one buffer.
+ReadOutcome ReadBinary(const std::string& path, const std::string& name,
+                       const ReadProgress& progress, std::vector<double>& samples) {
+  InputFile input(path);
+  if (input.Get() == nullptr) return Unreadable(name, input.OpenError());
+  const std::uint64_t expected = ExpectedFileSize(path) / sizeof(double);
+  if (expected > samples.max_size()) throw std::bad_alloc();
+  samples.reserve(static_cast<std::size_t>(expected));
+  std::vector<char> block(kTextBlockSize);
+  std::uint64_t size = 0;
+  std::size_t count = 0;
+  errno = 0;
+  // fread fills every block but the last, so only the end can be cut short.
+  while ((count = std::fread(block.data(), 1, block.size(), input.Get())) > 0) {
+    size += count;
+    if (count % sizeof(double) != 0) break;
+    const ReadOutcome outcome =
+        ParseBinarySamples(std::string_view(block.data(), count), name, samples);
+    if (outcome.status != ReadStatus::kOk) return outcome;
+    if (progress) progress(size);
+  }
+  if (std::ferror(input.Get()) != 0) return Unreadable(name, errno);
+  if (size % sizeof(double) != 0) {
+    while ((count = std::fread(block.data(), 1, block.size(), input.Get())) > 0) size += count;
+    return BadBinarySize(name, size);
+  }
+  return ReadOutcome();
+}
+
+// A binary file mapped in place; false when it cannot be, for the caller to
+// read it instead.
+bool MapBinary(const std::string& path, const ReadProgress& progress, SampleRun& run,
+               ReadOutcome& outcome) {
+  if (!kLittleEndian || path == "-") return false;
+  auto mapping = std::make_shared<MappedFile>();
+  if (!mapping->Map(path)) return false;
+  if (mapping->Size() % sizeof(double) != 0) {
+    outcome = BadBinarySize(InputDisplayName(path), mapping->Size());
+    return true;
+  }
+  if (progress) {
+    for (std::size_t offset = 0; offset < mapping->Size(); offset += kMappedStretch) {
+      mapping->Prefetch(offset, kMappedStretch);
+      progress(std::min<std::uint64_t>(offset + kMappedStretch, mapping->Size()));
+    }
+  }
+  run.mapping = std::move(mapping);
+  return true;
 }
 
 }  // namespace
@@ -373,7 +500,56 @@ std::string InputDisplayName(const std::string& path) {
 
 ReadOutcome ParseTextRuns(std::string_view text, const std::string& name, const TextLayout& layout,
                           std::vector<SampleRun>& runs) {
-  return TableReader(name, layout).Read(text, runs);
+  runs.clear();
+  const std::size_t lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+  TableReader reader(name, layout, lines);
+  const ReadOutcome outcome = reader.ReadLines(text);
+  if (outcome.status != ReadStatus::kOk) return outcome;
+  return reader.Finish(runs);
+}
+
+ReadOutcome StreamTextRuns(std::FILE* file, const std::string& name, const TextLayout& layout,
+                           std::size_t line_count, std::size_t block_size,
+                           const ReadProgress& progress, std::vector<SampleRun>& runs) {
+  runs.clear();
+  TableReader reader(name, layout, line_count);
+  try {
+    std::vector<char> block(std::max<std::size_t>(block_size, 1));
+    std::size_t carried = 0;  // the start of a line whose end is still to come
+    std::uint64_t bytes_read = 0;
+    std::size_t count = 0;
+    errno = 0;
+    while ((count = std::fread(block.data() + carried, 1, block.size() - carried, file)) > 0) {
+      bytes_read += count;
+      if (progress) progress(bytes_read);
+      const std::size_t filled = carried + count;
+      // Only the new bytes can hold a line end: the carried ones hold none.
+      const char* const data = block.data();
+      std::size_t lines_end = filled;
+      while (lines_end > carried && data[lines_end - 1] != '\n') --lines_end;
+      if (lines_end == carried) {
+        carried = filled;
+      } else {
+        const ReadOutcome outcome = reader.ReadLines(std::string_view(data, lines_end));
+        if (outcome.status != ReadStatus::kOk) return outcome;
+        std::copy(block.begin() + static_cast<std::ptrdiff_t>(lines_end),
+                  block.begin() + static_cast<std::ptrdiff_t>(filled), block.begin());
+        carried = filled - lines_end;
+      }
+      // A line longer than a block makes the block grow to hold it.
+      if (carried == block.size()) block.resize(2 * block.size());
+    }
+    if (std::ferror(file) != 0) return Unreadable(name, errno);
+    const ReadOutcome outcome = reader.ReadLines(std::string_view(block.data(), carried));
+    if (outcome.status != ReadStatus::kOk) return outcome;
+    return reader.Finish(runs);
+  } catch (const std::bad_alloc&) {
+    runs.clear();
+    return OutOfMemory(name, reader.SampleCount());
+  } catch (const std::length_error&) {  // more than a vector can hold at all
+    runs.clear();
+    return OutOfMemory(name, reader.SampleCount());
+  }
 }
 
 ReadOutcome ParseBinarySamples(std::string_view bytes, const std::string& name,
@@ -387,53 +563,48 @@ ReadOutcome ParseBinarySamples(std::string_view bytes, const std::string& name,
                       " bytes is not a multiple of 8 (binary input holds 64-bit doubles)";
     return outcome;
   }
-  samples.reserve(samples.size() + bytes.size() / kSampleSize);
-  for (std::size_t offset = 0; offset < bytes.size(); offset += kSampleSize) {
-    const std::uint64_t word = LittleEndianWord(bytes.data() + offset);
-    double value;
-    std::memcpy(&value, &word, sizeof value);
-    samples.push_back(value);
+  // Called a block at a time on input of unknown length: growing by half
+  // again at least keeps that linear.
+  const std::size_t count = bytes.size() / kSampleSize;
+  const std::size_t old_size = samples.size();
+  if (samples.capacity() - old_size < count) {
+    samples.reserve(std::max(old_size + count, old_size + old_size / 2));
   }
-  return ReadOutcome();
-}
-
-ReadOutcome ReadWholeInput(const std::string& path, std::string& contents) {
-  contents.clear();
-  const std::string name = InputDisplayName(path);
-  if (path == "-") {
-#if defined(_WIN32)
-    _setmode(_fileno(stdin), _O_BINARY);
-#endif
-    errno = 0;
-    if (!ReadAll(stdin, contents)) return Unreadable(name, errno);
-    return ReadOutcome();
+  samples.resize(old_size + count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint64_t word = LittleEndianWord(bytes.data() + i * kSampleSize);
+    std::memcpy(&samples[old_size + i], &word, sizeof word);
   }
-  errno = 0;
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return Unreadable(name, errno);
-  contents.reserve(ExpectedFileSize(path));
-  errno = 0;
-  const bool read = ReadAll(file, contents);
-  const int read_error = errno;
-  std::fclose(file);
-  if (!read) return Unreadable(name, read_error);
   return ReadOutcome();
 }
 
 ReadOutcome ReadSampleRuns(const std::string& path, SampleFormat format, const TextLayout& layout,
-                           std::vector<SampleRun>& runs) {
+                           std::vector<SampleRun>& runs, const ReadProgress& progress) {
   runs.clear();
-  std::string contents;
-  ReadOutcome outcome = ReadWholeInput(path, contents);
-  if (outcome.status != ReadStatus::kOk) return outcome;
   const std::string name = InputDisplayName(path);
-  if (format == SampleFormat::kText) return ParseTextRuns(contents, name, layout, runs);
+  if (format == SampleFormat::kText) {
+    InputFile input(path);
+    if (input.Get() == nullptr) return Unreadable(name, input.OpenError());
+    const std::size_t lines = CountLines(path, input.Get(), kTextBlockSize);
+    return StreamTextRuns(input.Get(), name, layout, lines, kTextBlockSize, progress, runs);
+  }
   SampleRun run;
-  outcome = ParseBinarySamples(contents, name, run.samples);
-  if (outcome.status != ReadStatus::kOk) return outcome;
-  if (run.samples.empty()) return BadData(name + ": no samples");
-  runs.push_back(std::move(run));
-  return outcome;
+  try {
+    ReadOutcome outcome;
+    if (!MapBinary(path, progress, run, outcome)) {
+      outcome = ReadBinary(path, name, progress, run.samples);
+    }
+    if (outcome.status != ReadStatus::kOk) return outcome;
+    if (run.Size() == 0) return BadData(name + ": no samples");
+    runs.push_back(std::move(run));
+    return outcome;
+  } catch (const std::bad_alloc&) {
+    runs.clear();
+    return OutOfMemory(name, run.samples.size());
+  } catch (const std::length_error&) {  // more than a vector can hold at all
+    runs.clear();
+    return OutOfMemory(name, run.samples.size());
+  }
 }
 
 }  // namespace fpi_host

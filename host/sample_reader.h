@@ -9,12 +9,23 @@
 // line. "nan", "inf" and "infinity" in any letter case, and one leading plus
 // sign, are accepted.
 // Binary input: little-endian IEEE-754 doubles, eight bytes each, one run.
+//
+// Files are never held whole: text is read and parsed a block at a time, so
+// a text run costs its samples and one block; a binary file is mapped and
+// its doubles are used where they lie.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include "mapped_file.h"
 
 namespace fpi_host {
 
@@ -24,6 +35,7 @@ enum class ReadStatus {
   kOk,
   kUnreadable,  // the input could not be read at all
   kBadData,     // the input was read, but does not hold a valid run
+  kOutOfMemory, // the input's samples did not fit in memory
 };
 
 struct ReadOutcome {
@@ -42,11 +54,31 @@ struct TextLayout {
 };
 
 struct SampleRun {
+  SampleRun() = default;
+  SampleRun(std::string column_name, std::vector<double> values)
+      : column(std::move(column_name)), samples(std::move(values)) {}
+
   // The column's name as read from the header (unchecked bytes), or
   // "column N"; empty when the run is the whole input.
   std::string column;
   std::vector<double> samples;
+  // A binary file mapped in place: its doubles are the run and `samples`
+  // stays empty.
+  std::shared_ptr<const MappedFile> mapping;
+
+  const double* Data() const noexcept {
+    return mapping ? reinterpret_cast<const double*>(mapping->Data()) : samples.data();
+  }
+  std::size_t Size() const noexcept {
+    return mapping ? mapping->Size() / sizeof(double) : samples.size();
+  }
 };
+
+// Told, now and then, how many bytes of the input have been read.
+using ReadProgress = std::function<void(std::uint64_t bytes_read)>;
+
+// About how much text is read and parsed at a time.
+inline constexpr std::size_t kTextBlockSize = std::size_t{1} << 20;
 
 // The name under which standard input appears in messages and headings.
 inline constexpr const char kStandardInputName[] = "<stdin>";
@@ -68,14 +100,21 @@ ReadOutcome ParseTextRuns(std::string_view text, const std::string& name, const 
 ReadOutcome ParseBinarySamples(std::string_view bytes, const std::string& name,
                                std::vector<double>& samples);
 
-// Reads the whole file at `path` ("-" means standard input) into `contents`;
-// on failure kUnreadable with the file's name and the system's reason.
-ReadOutcome ReadWholeInput(const std::string& path, std::string& contents);
+// Reads text from `file` a block of `block_size` bytes at a time and parses
+// it as ParseTextRuns does; `line_count`, when not 0, is how many lines the
+// input holds, so that the runs are allocated once.
+ReadOutcome StreamTextRuns(std::FILE* file, const std::string& name, const TextLayout& layout,
+                           std::size_t line_count, std::size_t block_size,
+                           const ReadProgress& progress, std::vector<SampleRun>& runs);
 
-// Reads and parses one input into `runs`; binary input ignores `layout`
-// and is one run, which must not be empty.
+// Reads and parses one input ("-" means standard input) into `runs`;
+// binary input ignores `layout` and is one run, which must not be empty.
+// A file that cannot be opened is kUnreadable with the system's reason;
+// samples beyond the memory to be had are kOutOfMemory,
+// "NAME: not enough memory after N samples". `progress`, when set, hears
+// of the reading as it goes.
 ReadOutcome ReadSampleRuns(const std::string& path, SampleFormat format, const TextLayout& layout,
-                           std::vector<SampleRun>& runs);
+                           std::vector<SampleRun>& runs, const ReadProgress& progress = {});
 
 // How an input is named in messages: its path, or kStandardInputName.
 std::string InputDisplayName(const std::string& path);

@@ -6,6 +6,8 @@
 #include <windows.h>
 
 #include <cstdio>
+#else
+#include <unistd.h>
 #endif
 
 namespace fpi_host {
@@ -43,11 +45,15 @@ StandardStreams::~StandardStreams() {
   SetConsoleOutputCP(previous_console_code_page_);
 }
 
+bool StandardErrorIsTerminal() noexcept { return IsConsole(stderr); }
+
 #else
 
 // POSIX streams carry bytes unchanged and a terminal takes UTF-8 as it is.
 StandardStreams::StandardStreams() noexcept = default;
 StandardStreams::~StandardStreams() = default;
+
+bool StandardErrorIsTerminal() noexcept { return isatty(STDERR_FILENO) != 0; }
 
 #endif
 

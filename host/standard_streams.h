@@ -18,4 +18,8 @@ class StandardStreams {
   [[maybe_unused]] unsigned int previous_console_code_page_ = 0;  // 0: console left alone
 };
 
+// Whether standard error is shown on a terminal (a console on Windows),
+// rather than going to a file or a pipe.
+bool StandardErrorIsTerminal() noexcept;
+
 }  // namespace fpi_host

@@ -7,6 +7,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -51,6 +52,7 @@ std::string ReadFile(const std::string& path) {
 #if defined(_WIN32)
 
 const char kSystemLibraryName[] = "kernel32.dll";
+const bool kCanLimitAddressSpace = false;
 const int kOpenDirectoryError = EACCES;
 
 namespace {
@@ -151,6 +153,7 @@ ChildResult RunChild(const std::string& program, const std::vector<std::string>&
 #else
 
 const char kSystemLibraryName[] = "libc.so.6";
+const bool kCanLimitAddressSpace = true;
 const int kOpenDirectoryError = EISDIR;
 
 std::string SystemLoaderMessage(const std::string& path) {
@@ -185,10 +188,36 @@ ChildResult RunChild(const std::string& program, const std::vector<std::string>&
   argv.push_back(nullptr);
 
   pid_t pid = 0;
-  const int spawn_error =
-      posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawn_error != 0) throw std::runtime_error("cannot start " + program);
+  if (placement.address_space_limit == 0) {
+    const int spawn_error =
+        posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawn_error != 0) throw std::runtime_error("cannot start " + program);
+  } else {
+    posix_spawn_file_actions_destroy(&actions);
+    // posix_spawn sets no resource limits: fork, and between fork and exec
+    // only calls that are safe in the child of a threaded process.
+    const rlimit limit = {placement.address_space_limit, placement.address_space_limit};
+    const char* const directory =
+        placement.working_directory.empty() ? nullptr : placement.working_directory.c_str();
+    pid = fork();
+    if (pid < 0) throw std::runtime_error("cannot fork for " + program);
+    if (pid == 0) {
+      const int in = open(in_path.c_str(), O_RDONLY);
+      const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (in < 0 || out < 0 || err < 0 || dup2(in, STDIN_FILENO) < 0 ||
+          dup2(out, STDOUT_FILENO) < 0 || dup2(err, STDERR_FILENO) < 0 ||
+          (directory != nullptr && chdir(directory) != 0) || setrlimit(RLIMIT_AS, &limit) != 0) {
+        _exit(127);
+      }
+      for (const int descriptor : {in, out, err}) {
+        if (descriptor > STDERR_FILENO) close(descriptor);
+      }
+      execve(program.c_str(), argv.data(), environ);
+      _exit(127);
+    }
+  }
 
   int wait_status = 0;
   while (waitpid(pid, &wait_status, 0) < 0) {

@@ -4,6 +4,7 @@
 // so that the test bodies are the same everywhere.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,14 @@ struct ChildPlacement {
   // Standard output refuses every write, as a full disk does (/dev/full, or
   // on Windows a file opened for reading only).
   bool output_fails = false;
+  // When not 0, the child's address space is limited to this many bytes
+  // (setrlimit RLIMIT_AS), so that it runs out of memory early. POSIX only:
+  // Windows has no such limit for a single process.
+  std::size_t address_space_limit = 0;
 };
+
+// Whether RunChild can limit a child's address space on this platform.
+extern const bool kCanLimitAddressSpace;
 
 ChildResult RunChild(const std::string& program, const std::vector<std::string>& arguments,
                      const std::string& standard_input = "",

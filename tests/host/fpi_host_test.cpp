@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -15,6 +18,14 @@
 
 #include "child_process.h"
 #include "plugin_loader.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define FPI_TEST_UNDER_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define FPI_TEST_UNDER_SANITIZER 1
+#endif
+#endif
 
 namespace {
 
@@ -350,6 +361,7 @@ TEST(FpiHostRun, OptionsChooseTheRuns) {
       {{"--skip", "2", "--decimal-comma"}, "Logger 7\n1,0 s\nU;I\n1,5;-2\n2,5;-3\n",
        {{"<stdin>: U", {1.5, 2.5}}, {"<stdin>: I", {-2, -3}}}},
       {{"--", "-"}, "1\n2\n", {{"", {1, 2}}}},
+      {{"--skip", "1", "--skip", "0"}, "9\n1\n2\n", {{"", {9, 1, 2}}}},  // the last one counts
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.options));
@@ -497,6 +509,64 @@ TEST(FpiHostErrors, OutputThatCannotBeWrittenIsAFailure) {
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_EQ(result.err, "fpi_host: cannot write the output\n");
   }
+}
+
+// Samples beyond the memory to be had end the run with a message naming the
+// input and how far it got, never with a crash, and the plug-in is not
+// called.
+TEST(FpiHostErrors, RunningOutOfMemoryIsAnErrorNotACrash) {
+#if defined(FPI_TEST_UNDER_SANITIZER)
+  GTEST_SKIP() << "AddressSanitizer cannot run under a limited address space";
+#endif
+  // A 32-bit host (built like this test) runs out without a limit: a
+  // 5 GiB file fits neither in a view nor in a buffer.
+  const bool small_address_space = sizeof(void*) < 8;
+  if (!host_test::kCanLimitAddressSpace && !small_address_space) {
+    GTEST_SKIP() << "this platform cannot limit one process's address space";
+  }
+  // Room for the host and the plug-in, but not for 16 million samples
+  // (128 MB), let alone 5 GiB of binary samples.
+  constexpr std::size_t kLimit = std::size_t{96} << 20;
+  constexpr std::size_t kLines = std::size_t{16} << 20;
+  constexpr std::uintmax_t kBinaryBytes = std::uintmax_t{5} << 30;
+  std::string many_lines;
+  for (std::size_t i = 0; i < kLines; ++i) many_lines += "1\n";
+  const std::string text = WriteTemporaryFile("many.txt", many_lines);
+  const std::string binary = host_test::TemporaryPath("large.bin");
+  { std::ofstream create(binary, std::ios::binary); }
+  std::filesystem::resize_file(binary, kBinaryBytes);  // sparse: no disk
+  struct Case {
+    const char* what;
+    std::vector<std::string> arguments;
+    std::string input;
+    std::string name;
+    std::uintmax_t samples;
+    bool needs_limit;
+  };
+  const Case cases[] = {
+      {"text on standard input, grown as it comes", {"run", kPlugin}, many_lines, "<stdin>", kLines,
+       true},
+      {"text file, allocated once", {"run", kPlugin, text}, "", text, kLines, true},
+      {"binary file that can be neither mapped nor read", {"run", "--binary", kPlugin, binary}, "",
+       binary, kBinaryBytes / 8, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!host_test::kCanLimitAddressSpace && c.needs_limit) continue;
+    host_test::ChildPlacement placement;
+    placement.address_space_limit = host_test::kCanLimitAddressSpace ? kLimit : 0;
+    const ChildResult result = RunHost(c.arguments, c.input, placement);
+    EXPECT_EQ(result.exit_status, 1) << result.err;
+    EXPECT_EQ(result.out, "");
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(result.err, match,
+                                 std::regex("(.*): not enough memory after ([0-9]+) samples\n")))
+        << result.err;
+    EXPECT_EQ(match[1].str(), c.name);
+    EXPECT_LT(std::stoull(match[2].str()), c.samples);
+  }
+  std::remove(text.c_str());
+  std::remove(binary.c_str());
 }
 
 TEST(FpiHostErrors, UsageErrorsPrintTheUsage) {

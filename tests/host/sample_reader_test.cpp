@@ -10,6 +10,7 @@
 #include <iterator>
 #include <limits>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -58,7 +59,8 @@ void ExpectRuns(const Runs& actual, const Runs& expected) {
   for (std::size_t i = 0; i < expected.size(); ++i) {
     SCOPED_TRACE("run " + std::to_string(i));
     EXPECT_EQ(actual[i].column, expected[i].column);
-    ExpectSamples(actual[i].samples, expected[i].samples);
+    ExpectSamples(std::vector<double>(actual[i].Data(), actual[i].Data() + actual[i].Size()),
+                  expected[i].samples);
   }
 }
 
@@ -85,6 +87,23 @@ fpi_host::TextLayout Columns(std::vector<std::string> columns) {
   layout.columns = std::move(columns);
   return layout;
 }
+
+// Parses `text` as the file reader does, `block_size` bytes at a time.
+ReadOutcome StreamText(const std::string& text, const fpi_host::TextLayout& layout,
+                       std::size_t block_size, Runs& runs) {
+  const std::string path = host_test::WriteTemporaryFile("stream.txt", text);
+  std::FILE* const file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) throw std::runtime_error("cannot open " + path);
+  const ReadOutcome outcome =
+      fpi_host::StreamTextRuns(file, "data.txt", layout, 0, block_size, {}, runs);
+  std::fclose(file);
+  std::remove(path.c_str());
+  return outcome;
+}
+
+// Blocks of one and three bytes cut every line, number and line end of the
+// tables below somewhere.
+constexpr std::size_t kSmallBlocks[] = {1, 3};
 
 struct GoodText {
   const char* what;
@@ -145,6 +164,12 @@ TEST(ParseTextRuns, ReadsEveryColumnAsARun) {
     EXPECT_EQ(outcome.status, ReadStatus::kOk) << outcome.message;
     EXPECT_EQ(outcome.message, "");
     ExpectRuns(runs, c.expected);
+    for (const std::size_t block_size : kSmallBlocks) {
+      SCOPED_TRACE("streamed in blocks of " + std::to_string(block_size));
+      const ReadOutcome streamed = StreamText(c.text, c.layout, block_size, runs);
+      EXPECT_EQ(streamed.status, ReadStatus::kOk) << streamed.message;
+      ExpectRuns(runs, c.expected);
+    }
   }
 }
 
@@ -206,6 +231,42 @@ TEST(ParseTextRuns, NamesTheFirstFaultAndShowsItsTextSafely) {
     const ReadOutcome outcome = fpi_host::ParseTextRuns(c.text, "data.txt", c.layout, runs);
     EXPECT_EQ(outcome.status, ReadStatus::kBadData);
     EXPECT_EQ(outcome.message, c.message);
+    for (const std::size_t block_size : kSmallBlocks) {
+      SCOPED_TRACE("streamed in blocks of " + std::to_string(block_size));
+      const ReadOutcome streamed = StreamText(c.text, c.layout, block_size, runs);
+      EXPECT_EQ(streamed.status, ReadStatus::kBadData);
+      EXPECT_EQ(streamed.message, c.message);
+    }
+  }
+}
+
+// Wherever a block ends (inside a number, between CR and LF, inside a
+// comment, a byte order mark or a header name, on a line longer than the
+// block), the streamed reader gives what reading the text whole gives:
+// the same runs, or the same first fault on the same line.
+TEST(StreamTextRuns, GivesWhatTheWholeTextGivesWhereverABlockEnds) {
+  const GoodText cases[] = {
+      {"numbers and CRLF", "-12345.678e-3\r\n+inf\r\n0.5\r\n", {}, {}},
+      {"header, comments, blank lines",
+       "\xEF\xBB\xBF# log\r\n\"Time, s\";U (V)  # units\n\n1;2,5e3\n3;4\n", {}, {}},
+      {"skipped preamble and decimal commas", "Model X\n1,0 s\nU;I\n1,5;-2\n2,5;-3",
+       DecimalComma(), {}},
+      {"a fault after a block's worth of lines", "1 2\n3 4\n5 6\n7 8\n9 x\n", {}, {}},
+      {"a row too short at the end", "a,b\n1,2\n3,4\n5", {}, {}},
+      {"flat rows of any width", "1 2 3\n4\n5 6\r\n", Flat(), {}},
+  };
+  for (const GoodText& c : cases) {
+    SCOPED_TRACE(c.what);
+    Runs whole;
+    const ReadOutcome expected = fpi_host::ParseTextRuns(c.text, "data.txt", c.layout, whole);
+    for (std::size_t block_size = 1; block_size <= c.text.size() + 1; ++block_size) {
+      SCOPED_TRACE("blocks of " + std::to_string(block_size));
+      Runs runs;
+      const ReadOutcome streamed = StreamText(c.text, c.layout, block_size, runs);
+      EXPECT_EQ(streamed.status, expected.status);
+      EXPECT_EQ(streamed.message, expected.message);
+      ExpectRuns(runs, whole);
+    }
   }
 }
 

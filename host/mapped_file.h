@@ -1,0 +1,41 @@
+// A file's bytes seen in place, read-only, through the system's file
+// mapping: large captures are handed on where they lie rather than copied.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace fpi_host {
+
+class MappedFile {
+ public:
+  MappedFile() = default;
+  ~MappedFile();
+  MappedFile(MappedFile&& other) noexcept;
+  MappedFile& operator=(MappedFile&& other) noexcept;
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+
+  // Maps the whole regular file at `path`. Returns false, leaving the result
+  // unmapped, for anything that cannot be mapped: no such file, a pipe or a
+  // device, an empty file, or one too large for the address space (on
+  // 32-bit Windows, for one view). The caller then reads it the ordinary
+  // way, which also gives the system's reason for a file that cannot be
+  // opened.
+  bool Map(const std::string& path);
+
+  const char* Data() const noexcept { return data_; }
+  std::size_t Size() const noexcept { return size_; }
+
+  // Faults the pages of [offset, offset + length) in, so that the time a
+  // cold file takes to come from the disk can be shown as reading.
+  void Prefetch(std::size_t offset, std::size_t length) const noexcept;
+
+  void Unmap() noexcept;
+
+ private:
+  const char* data_ = nullptr;
+  std::size_t size_ = 0;
+};
+
+}  // namespace fpi_host

@@ -1,0 +1,49 @@
+// One line of progress on a terminal while long inputs are read: which
+// input, how far, how fast. It is redrawn in place a few times a second and
+// wiped when the reading ends, so nothing of it stays in the output.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace fpi_host {
+
+// Inputs smaller than this in all are read too soon for progress to help.
+inline constexpr std::uint64_t kProgressThresholdBytes = std::uint64_t{256} << 20;
+
+// "NAME  42%  1234 MB/s"; without a known size (a pipe) the megabytes read
+// stand for the percentage. MB are 10^6 bytes, as disks count them.
+std::string FormatProgress(std::string_view name, std::uint64_t bytes_read,
+                           std::uint64_t total_bytes, double seconds);
+
+class ProgressLine {
+ public:
+  // Draws on `stream` only if `enabled`; a disabled line costs a test.
+  ProgressLine(std::FILE* stream, bool enabled) : stream_(stream), enabled_(enabled) {}
+  ~ProgressLine() { Clear(); }
+  ProgressLine(const ProgressLine&) = delete;
+  ProgressLine& operator=(const ProgressLine&) = delete;
+
+  // Starts on the next input; `total_bytes` 0 when unknown.
+  void Start(std::string name, std::uint64_t total_bytes);
+  void Update(std::uint64_t bytes_read);
+  void Clear();
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  void Draw(const std::string& line);
+
+  std::FILE* stream_;
+  bool enabled_;
+  std::string name_;
+  std::uint64_t total_bytes_ = 0;
+  Clock::time_point started_;
+  Clock::time_point drawn_;
+  std::size_t shown_width_ = 0;  // of the line on the screen; 0 when none
+};
+
+}  // namespace fpi_host
