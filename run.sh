@@ -14,6 +14,9 @@ plugin="$build/plug_in/function/statistics/statistics.fpi"
 build_release() {
   (
     cd "$root"
+    # What the Release build needs; as root on Debian, whatever is missing
+    # is installed first.
+    cmake/install-missing-packages.sh cmake g++ make libcli11-dev
     if [[ ! -f "$build/CMakeCache.txt" ]]; then
       cmake --preset release
     fi

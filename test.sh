@@ -16,20 +16,7 @@ windows_packages=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64 goo
                   wine wine64 wine32:i386)
 if [ "$(uname -m)" = x86_64 ]; then packages+=(qemu-user "${windows_packages[@]}"); fi
 
-is_installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
-
-if [ "$(id -u)" -eq 0 ] && command -v dpkg-query >/dev/null; then
-  missing=()
-  for package in "${packages[@]}"; do is_installed "$package" || missing+=("$package"); done
-  if [ "${#missing[@]}" -gt 0 ]; then
-    echo "Installing: ${missing[*]}"
-    if [[ " ${missing[*]} " == *":i386 "* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
-      dpkg --add-architecture i386
-    fi
-    apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
-  fi
-fi
+cmake/install-missing-packages.sh "${packages[@]}"
 
 jobs=$(nproc 2>/dev/null || echo 2)
 run_preset() {
