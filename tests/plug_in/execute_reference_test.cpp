@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "loaded_plugin.h"
+#include "test_platform.h"
 #include "random_doubles.h"
 #include "reference_statistics.h"
 
@@ -218,7 +219,7 @@ class EveryPath : public ::testing::TestWithParam<ComputePath> {};
 // Every length up to well past both lags and their sum, each a few times,
 // then random lengths; every alignment; the full mix of awkward values. An
 // optimised build checks 100,000 runs a path, the much slower sanitizer
-// build a third of them.
+// build a third of them, memcheck fewer still (ScaledCount).
 TEST_P(EveryPath, RandomRunsMatchTheReferenceBitForBit) {
   const ComputePath& path = GetParam();
   if (!path.runs_here()) GTEST_SKIP() << path.why_not;
@@ -231,7 +232,8 @@ TEST_P(EveryPath, RandomRunsMatchTheReferenceBitForBit) {
   constexpr int kSweeps = 3;
   SampleSource source(0x5eed'0002);
   int failures = 0;
-  for (int run = 0; run < kRuns && failures < 10; ++run) {
+  const int runs = ScaledCount(kRuns);
+  for (int run = 0; run < runs && failures < 10; ++run) {
     const auto sweep_length = static_cast<std::size_t>(run) % kSweptLengths;
     const std::vector<double> samples =
         run < kSweeps * static_cast<int>(kSweptLengths) ? source.Run(sweep_length) : source.Run();

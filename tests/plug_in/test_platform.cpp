@@ -206,4 +206,12 @@ std::size_t HeapBytesInUse() {
 
 #endif
 
+int ScaledCount(int count) {
+  const char* setting = std::getenv("FPI_TEST_SCALE_DOWN");
+  const long divisor = setting == nullptr ? 1 : std::strtol(setting, nullptr, 10);
+  if (divisor <= 1) return count;
+  const long scaled = count / divisor;
+  return scaled < 1 ? 1 : static_cast<int>(scaled);
+}
+
 }  // namespace plug_in_test
