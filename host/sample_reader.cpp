@@ -167,7 +167,7 @@ ReadOutcome TableReader::Read(std::string_view text, std::vector<SampleRun>& run
     if (number <= layout_.skip_lines) continue;
     line = TrimBlanks(line.substr(0, line.find('#')));
     if (line.empty()) continue;
-    const ReadOutcome outcome =
+    ReadOutcome outcome =
         width_ == 0 ? ReadFirstLine(line, number, text.substr(std::min(position, text.size())))
                     : ReadRow(line, number);
     if (outcome.status != ReadStatus::kOk) return outcome;

@@ -123,6 +123,7 @@ TEST(Concurrency, EntryPointsOnManyThreadsGiveWhatEachGivesAlone) {
 
   // The answers alone, before any thread starts.
   std::vector<std::string> reports_alone;
+  reports_alone.reserve(records.size());
   for (const std::vector<double>& record : records) {
     reports_alone.emplace_back(Entry().format_text(record.data(), record.data() + 3));
   }

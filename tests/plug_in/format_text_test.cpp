@@ -212,7 +212,7 @@ class ValueSource : RandomDoubles {
       case 1: return kNaN;
       case 2: return Sign() * 0.0;
       case 3: return Sign() * std::numeric_limits<double>::denorm_min();
-      case 4: return FiniteBits(1.0);
+      case 4:
       case 5: return FiniteBits(1.0);
       // Rounding carries at six digits: 999999.5 and its scaled kin.
       case 6: return Sign() * (999999.5 + Uniform(-0.6, 0.6)) * PowerOfTen(-30, 30);

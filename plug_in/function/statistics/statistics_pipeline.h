@@ -143,7 +143,8 @@ class Pipeline {
   // integer so that no pointer leaves the run either.
   FPI_ALWAYS_INLINE void Prefetch(std::size_t i) const {
     const std::uintptr_t ahead = reinterpret_cast<std::uintptr_t>(samples_ + i) + kPrefetchBytes;
-    _mm_prefetch(reinterpret_cast<const char*>(ahead), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(ahead),  // NOLINT(performance-no-int-to-ptr)
+                 _MM_HINT_T0);
   }
 
   // Stage one: the total after sample i is the total before sample i + 1.
