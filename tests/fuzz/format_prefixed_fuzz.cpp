@@ -134,8 +134,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   // printf's rounding: "+d.ddde+x" -> the digits, scaled by the exponent.
-  const std::string_view printf_mantissa(rounded + 1, static_cast<std::size_t>(
-                                                          std::strchr(rounded, 'e') - rounded - 1));
+  const std::string_view printf_mantissa(
+      rounded + 1, static_cast<std::size_t>(std::strchr(rounded, 'e') - rounded - 1));
   const fuzz::DecimalNumber expected =
       fuzz::TimesPowerOfTen(fuzz::ReadDecimal(printf_mantissa), printf_exponent);
   FUZZ_CHECK(fuzz::TimesPowerOfTen(fuzz::ReadDecimal(mantissa), power) == expected);

@@ -49,8 +49,8 @@ std::string ExpectedReport(const double* values) {
   std::string report;
   for (int i = 0; i < FPI_RECORD_SIZE; ++i) {
     report += labels[i];
-    report += number_format::FormatPrefixed(values[i], -6, number_format::kSignModeBlank, true,
-                                            true);
+    report +=
+        number_format::FormatPrefixed(values[i], -6, number_format::kSignModeBlank, true, true);
     report += '\n';
   }
   return report;

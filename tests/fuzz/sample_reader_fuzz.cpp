@@ -120,7 +120,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<fpi_host::SampleRun> again;
   const fpi_host::ReadOutcome outcome =
       fpi_host::ParseTextRuns(WriteTable(runs, layout.decimal_comma), name, layout, again);
-  if (outcome.status != fpi_host::ReadStatus::kOk) fuzz::Fail(outcome.message.c_str(), __FILE__, __LINE__);
+  if (outcome.status != fpi_host::ReadStatus::kOk)
+    fuzz::Fail(outcome.message.c_str(), __FILE__, __LINE__);
   CheckSameRuns(runs, again);
   return 0;
 }

@@ -1,8 +1,8 @@
 #include "child_process.h"
 
 #if defined(_WIN32)
-#include <windows.h>
 #include <process.h>
+#include <windows.h>
 #else
 #include <dlfcn.h>
 #include <fcntl.h>

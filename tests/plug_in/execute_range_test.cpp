@@ -11,9 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "loaded_plugin.h"
-#include "test_platform.h"
 #include "reference_statistics.h"
-
+#include "test_platform.h"
 
 namespace plug_in_test {
 namespace {
@@ -80,10 +79,8 @@ std::vector<DegenerateRange> DegenerateRanges() {
   const double* first = kSamples.data();
   const double* last = first + kSamples.size();
   return {
-      {"both null", nullptr, nullptr},
-      {"null first", nullptr, last},
-      {"null last", first, nullptr},
-      {"reversed", last, first},
+      {"both null", nullptr, nullptr},       {"null first", nullptr, last},
+      {"null last", first, nullptr},         {"reversed", last, first},
       {"reversed by one", first + 1, first},
   };
 }
@@ -151,7 +148,8 @@ TEST(Concurrency, EntryPointsOnManyThreadsGiveWhatEachGivesAlone) {
         const std::size_t r = static_cast<std::size_t>(call) % records.size();
         const double* first = records[r].data();
         const char* text = Entry().format_text(first, first + 3);
-        if (text == nullptr || reports_alone[r] != text) seen.push_back("report " + std::to_string(r));
+        if (text == nullptr || reports_alone[r] != text)
+          seen.push_back("report " + std::to_string(r));
         continue;
       }
       for (std::int32_t index = -1; index <= 6; ++index) {
@@ -244,7 +242,8 @@ TEST(ExecuteRange, NoPathReadsOutsideTheRun) {
         const double* first = at_start ? memory.PlaceAtStart(samples) : memory.Place(samples);
         GuardedRecord record;
         path.compute(first, length, record.Out());
-        EXPECT_TRUE(record.RecordMatches(expected)) << path.name << ", length " << length << (at_start ? " at the start" : " at the end");
+        EXPECT_TRUE(record.RecordMatches(expected))
+            << path.name << ", length " << length << (at_start ? " at the start" : " at the end");
       }
     }
   }
@@ -322,13 +321,15 @@ TEST(CallingConvention, EntryPointsNeedOnlyTheFourByteStackAlignmentOfWindows) {
     const std::uintptr_t execute_args[] = {reinterpret_cast<std::uintptr_t>(first),
                                            reinterpret_cast<std::uintptr_t>(last), 0,
                                            reinterpret_cast<std::uintptr_t>(record.Out())};
-    const std::uintptr_t end = CallWithStackOffset(Address(Entry().execute), execute_args, 4, offset);
+    const std::uintptr_t end =
+        CallWithStackOffset(Address(Entry().execute), execute_args, 4, offset);
     EXPECT_EQ(end, reinterpret_cast<std::uintptr_t>(record.Out() + 3));
     EXPECT_TRUE(record.RecordMatches({expected_record[0], expected_record[1], expected_record[2]}));
 
     const std::uintptr_t format_args[] = {reinterpret_cast<std::uintptr_t>(record.Out()),
                                           reinterpret_cast<std::uintptr_t>(record.Out() + 3)};
-    const std::uintptr_t text = CallWithStackOffset(Address(Entry().format_text), format_args, 2, offset);
+    const std::uintptr_t text =
+        CallWithStackOffset(Address(Entry().format_text), format_args, 2, offset);
     ASSERT_NE(text, 0u);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(text)), expected_report);
   }

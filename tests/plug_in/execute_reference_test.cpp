@@ -11,9 +11,9 @@
 #include <gtest/gtest.h>
 
 #include "loaded_plugin.h"
-#include "test_platform.h"
 #include "random_doubles.h"
 #include "reference_statistics.h"
+#include "test_platform.h"
 
 namespace plug_in_test {
 namespace {
@@ -29,8 +29,8 @@ constexpr double kLargest = std::numeric_limits<double>::max();
   if (std::isnan(expected) ? std::isnan(actual) : Bits(expected) == Bits(actual)) {
     return ::testing::AssertionSuccess();
   }
-  return ::testing::AssertionFailure() << what << ": expected " << std::hexfloat << expected
-                                       << ", got " << actual;
+  return ::testing::AssertionFailure()
+         << what << ": expected " << std::hexfloat << expected << ", got " << actual;
 }
 
 ::testing::AssertionResult SameBits(const std::vector<double>& samples,
@@ -41,9 +41,10 @@ constexpr double kLargest = std::numeric_limits<double>::max();
     return ::testing::AssertionSuccess();
   }
   return ::testing::AssertionFailure()
-         << "samples " << Describe(samples) << std::hex << "\n  expected bits " << Bits(expected.mean)
-         << ' ' << Bits(expected.sdev) << ' ' << Bits(expected.ptop) << "\n  actual bits   "
-         << Bits(actual.mean) << ' ' << Bits(actual.sdev) << ' ' << Bits(actual.ptop);
+         << "samples " << Describe(samples) << std::hex << "\n  expected bits "
+         << Bits(expected.mean) << ' ' << Bits(expected.sdev) << ' ' << Bits(expected.ptop)
+         << "\n  actual bits   " << Bits(actual.mean) << ' ' << Bits(actual.sdev) << ' '
+         << Bits(actual.ptop);
 }
 
 ::testing::AssertionResult SameBitsAsReference(const std::vector<double>& samples) {
@@ -238,9 +239,8 @@ TEST_P(EveryPath, RandomRunsMatchTheReferenceBitForBit) {
     const std::vector<double> samples =
         run < kSweeps * static_cast<int>(kSweptLengths) ? source.Run(sweep_length) : source.Run();
     const PlacedRun placed(samples, static_cast<std::size_t>(run) % 8);
-    const ::testing::AssertionResult same =
-        SameBits(samples, ReferenceStatistics(samples),
-                 ComputeWith(path, placed.First(), samples.size()));
+    const ::testing::AssertionResult same = SameBits(
+        samples, ReferenceStatistics(samples), ComputeWith(path, placed.First(), samples.size()));
     if (!same) ++failures;
     EXPECT_TRUE(same) << "run " << run << ", start at byte " << 8 * (run % 8) << " of a line";
   }

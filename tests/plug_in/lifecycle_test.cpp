@@ -13,8 +13,8 @@
 
 #include <gtest/gtest.h>
 
-#include "test_platform.h"
 #include "plugin_loader.h"
+#include "test_platform.h"
 
 namespace {
 
@@ -40,8 +40,8 @@ std::string LoadReportAndUnload() {
   if (!plugin.entry.is_enable() || plugin.entry.get_param_label() == nullptr) return "not usable";
   const std::vector<double> samples = {1.0, 2.0, 3.0, 4.0};
   double record[FPI_RECORD_SIZE];
-  const double* end = plugin.entry.execute(samples.data(), samples.data() + samples.size(), 0,
-                                           record);
+  const double* end =
+      plugin.entry.execute(samples.data(), samples.data() + samples.size(), 0, record);
   const char* text = plugin.entry.format_text(record, end);
   if (text == nullptr || std::strlen(text) == 0) return "no report";
   for (const std::vector<double>& values : kRecords) {
@@ -49,7 +49,8 @@ std::string LoadReportAndUnload() {
     if (text == nullptr || std::strlen(text) == 0) return "no report";
   }
   plugin.library.Close();
-  if (plug_in_test::IsLibraryResident(kPluginPath)) return "the plug-in stayed loaded after its last close";
+  if (plug_in_test::IsLibraryResident(kPluginPath))
+    return "the plug-in stayed loaded after its last close";
   return "";
 }
 

@@ -68,9 +68,9 @@ char* TryMapZeroBlocksThenOne(HANDLE zeros, std::size_t zero_blocks, std::size_t
 
 char* MapZeroBlocksThenOne(std::size_t zero_blocks, std::size_t block_bytes) {
   const unsigned long long size = block_bytes;
-  HANDLE zeros = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE,
-                                    static_cast<DWORD>(size >> 32), static_cast<DWORD>(size),
-                                    nullptr);
+  HANDLE zeros =
+      CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE,
+                         static_cast<DWORD>(size >> 32), static_cast<DWORD>(size), nullptr);
   if (zeros == nullptr) return nullptr;
   char* base = nullptr;
   for (int attempt = 0; attempt < 5 && base == nullptr; ++attempt) {

@@ -134,8 +134,8 @@ class Pipeline {
 
     const __m128d largest = _mm_max_sd(Lanes::LargestOf(largest_), tail_largest_);
     const __m128d smallest = _mm_min_sd(Lanes::SmallestOf(smallest_), tail_smallest_);
-    FinishStatisticsRecord(count, _mm_cvtsd_f64(total_), _mm_cvtsd_f64(m2_),
-                           _mm_cvtsd_f64(largest), _mm_cvtsd_f64(smallest), record);
+    FinishStatisticsRecord(count, _mm_cvtsd_f64(total_), _mm_cvtsd_f64(m2_), _mm_cvtsd_f64(largest),
+                           _mm_cvtsd_f64(smallest), record);
   }
 
  private:
