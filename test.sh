@@ -153,9 +153,19 @@ fi
 # clang-tidy with the root .clang-tidy over every source file, through the
 # compile database of a clang configuration (g++'s has flags clang does not
 # know); any finding fails.
+# The Windows-only source (the DLL's entry routine) is in no Linux compile
+# database: it is checked for the MinGW-w64 target, against the C++ library
+# headers the Windows build uses.
 if wants tidy; then
   cmake --preset tidy
   run-clang-tidy-14 -quiet -j "$jobs" -p build/tidy "$PWD/(plug_in|host|tests|bench)/"
+  if command -v x86_64-w64-mingw32-g++-win32 >/dev/null; then
+    mapfile -t mingw_includes < <(x86_64-w64-mingw32-g++-win32 -xc++ -E -v /dev/null 2>&1 |
+      sed -n '/search starts here:/,/End of search list/p' | grep -E '^ .*/include/c\+\+' |
+      sed 's/^ */-isystem/')
+    clang-tidy-14 -quiet plug_in/function/statistics/library_frame.cpp -- \
+      --target=x86_64-w64-mingw32 -std=c++17 -nostdinc++ "${mingw_includes[@]}"
+  fi
 fi
 
 # clang-format's check of every source file against the root .clang-format.
