@@ -1,13 +1,35 @@
 #!/usr/bin/env bash
-# Builds everything with warnings as errors and runs every test through CTest:
-# natively (optimised, then under the sanitizers, then the plug-in's tests on
-# a processor without AVX), then the 32- and 64-bit Windows builds under Wine.
-# Run as root on a fresh Debian machine, it first installs what is missing
-# (CLI11, header-only, serves the native and the Windows builds alike).
+# Builds everything with warnings as errors and runs every test through CTest,
+# in stages:
+#   native    optimised (the ci preset)
+#   sanitize  under AddressSanitizer and UndefinedBehaviorSanitizer
+#   qemu      the plug-in's tests on an x86-64 processor without AVX
+#   windows   the 64- and 32-bit Windows builds under Wine
+#   tsan      under ThreadSanitizer
+#   valgrind  the plug-in's tests and 1000 load-unload cycles under memcheck
+#   fuzz      each fuzz target for FUZZ_SECONDS (default 30) from its corpus
+#   tidy      clang-tidy over every source file
+#   format    clang-format's check of every source file
+# `./test.sh` runs them all in this order; `./test.sh STAGE...` only those
+# named. Run as root on a fresh Debian machine, it first installs what is
+# missing (CLI11, header-only, serves the native and the Windows builds alike).
 set -euo pipefail
 cd "$(dirname "$0")"
 
+all_stages=(native sanitize qemu windows tsan valgrind fuzz tidy format)
+if [ $# -eq 0 ]; then stages=("${all_stages[@]}"); else stages=("$@"); fi
+for stage in "${stages[@]}"; do
+  if [[ " ${all_stages[*]} " != *" $stage "* ]]; then
+    echo "unknown stage '$stage'; the stages are: ${all_stages[*]}" >&2
+    exit 2
+  fi
+done
+wants() { [[ " ${stages[*]} " == *" $1 "* ]]; }
+
 packages=(cmake g++ make binutils libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev)
+# clang with libFuzzer's runtime builds the fuzz targets; valgrind runs
+# memcheck; clang-tidy and clang-format check the sources.
+packages+=(clang libclang-rt-14-dev valgrind clang-tidy clang-format)
 # qemu-user runs the plug-in's tests on an emulated processor without AVX;
 # MinGW-w64 cross-builds the Windows DLLs and programs (GoogleTest from the
 # source that googletest installs), and Wine runs them, the 32-bit ones
@@ -19,43 +41,122 @@ if [ "$(uname -m)" = x86_64 ]; then packages+=(qemu-user "${windows_packages[@]}
 cmake/install-missing-packages.sh "${packages[@]}"
 
 jobs=$(nproc 2>/dev/null || echo 2)
-run_preset() {
+build_preset() {
   cmake --preset "$1"
   cmake --build --preset "$1" --parallel "$jobs"
+}
+run_preset() {
+  build_preset "$1"
   ctest --preset "$1" --parallel "$jobs"
 }
 
 # Every test twice: optimised with warnings as errors, then under
 # AddressSanitizer and UndefinedBehaviorSanitizer.
-run_preset ci
-run_preset sanitize
+if wants native; then run_preset ci; fi
+if wants sanitize; then run_preset sanitize; fi
 
 # Once more on an x86-64 processor without AVX (QEMU's qemu64 model), so that
 # the plug-in's choice of path and the path it falls back to run too. The
 # plain loop is left out: it is the same on every processor, and emulated
 # arithmetic is slow.
-if [ "$(uname -m)" = x86_64 ] && command -v qemu-x86_64 >/dev/null; then
-  qemu-x86_64 -cpu qemu64 build/ci/tests/plug_in/plug_in_tests \
-    --gtest_filter='ExecuteValues*:ExecuteRange*:-*/Plain'
-else
-  echo "qemu-x86_64 not found: the plug-in's tests did not run on a processor without AVX" >&2
+if wants qemu; then
+  if [ "$(uname -m)" = x86_64 ] && command -v qemu-x86_64 >/dev/null; then
+    build_preset ci
+    qemu-x86_64 -cpu qemu64 build/ci/tests/plug_in/plug_in_tests \
+      --gtest_filter='ExecuteValues*:ExecuteRange*:-*/Plain'
+  else
+    echo "qemu-x86_64 not found: the plug-in's tests did not run on a processor without AVX" >&2
+  fi
 fi
 
 # The Windows builds, every test under Wine. One Wine prefix in the build
 # tree, made afresh for each run; a persistent wineserver saves starting one
-# for every test program.
-if command -v wine >/dev/null && command -v x86_64-w64-mingw32-g++-win32 >/dev/null &&
-   command -v i686-w64-mingw32-g++-win32 >/dev/null; then
-  export WINEPREFIX="$PWD/build/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-  wineserver -k >/dev/null 2>&1 || true
-  rm -rf "$WINEPREFIX"
-  mkdir -p "$WINEPREFIX"
-  wineserver -p  # before the first program, which would start a short-lived one
-  trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
-  wineboot --init >/dev/null 2>&1
-  run_preset windows-x64
-  run_preset windows-x86
-else
-  echo "MinGW-w64 or Wine not found: the Windows builds were not tested" >&2
-  exit 1
+# for every test program. Their exactness corpus is compared with the native
+# build's, which is written first if this run has not.
+if wants windows; then
+  if command -v wine >/dev/null && command -v x86_64-w64-mingw32-g++-win32 >/dev/null &&
+     command -v i686-w64-mingw32-g++-win32 >/dev/null; then
+    if [ ! -f build/ci/exactness_corpus.txt ]; then
+      build_preset ci
+      ctest --preset ci -R '^exactness_corpus_write$'
+    fi
+    export WINEPREFIX="$PWD/build/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+    wineserver -k >/dev/null 2>&1 || true
+    rm -rf "$WINEPREFIX"
+    mkdir -p "$WINEPREFIX"
+    wineserver -p  # before the first program, which would start a short-lived one
+    trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
+    wineboot --init >/dev/null 2>&1
+    run_preset windows-x64
+    run_preset windows-x86
+    wineserver -k >/dev/null 2>&1 || true
+    trap - EXIT
+  else
+    echo "MinGW-w64 or Wine not found: the Windows builds were not tested" >&2
+    exit 1
+  fi
+fi
+
+# Every test but the long run, under ThreadSanitizer; among them the
+# concurrency test of the plug-in's entry points.
+if wants tsan; then run_preset tsan; fi
+
+# Memcheck: zero errors, nothing definitely or indirectly lost. The plug-in's
+# tests with their random-run loop shortened, and the lifecycle program with
+# its 1000 load-use-unload cycles. Not the run past 2^31 samples (hours
+# here), nor the out-of-memory program, which replaces malloc as memcheck
+# itself does.
+if wants valgrind; then
+  build_preset ci
+  memcheck() {
+    valgrind --tool=memcheck --error-exitcode=1 --leak-check=full \
+      --errors-for-leak-kinds=definite,indirect --show-leak-kinds=definite,indirect "$@"
+  }
+  FPI_TEST_SCALE_DOWN=4 memcheck build/ci/tests/plug_in/plug_in_tests
+  memcheck build/ci/tests/plug_in/plug_in_lifecycle_tests
+fi
+
+# Each fuzz target for a bounded time, starting from its seed corpus (read
+# only) and what earlier runs in this tree found. A failure stops the run;
+# the input that caused it is left in build/fuzz-run/artifacts, to be added
+# to the target's corpus once fixed.
+if wants fuzz; then
+  build_preset fuzz
+  fuzz_seconds=${FUZZ_SECONDS:-30}
+  mkdir -p build/fuzz-run/artifacts
+  for target in decimal_text_fuzz format_prefixed_fuzz sample_reader_fuzz plug_in_fuzz; do
+    mkdir -p "build/fuzz-run/$target"
+    echo "Fuzzing $target for ${fuzz_seconds} s"
+    build/fuzz/tests/fuzz/$target -max_total_time="$fuzz_seconds" -print_final_stats=1 \
+      -artifact_prefix="build/fuzz-run/artifacts/$target-" \
+      "build/fuzz-run/$target" "tests/fuzz/corpus/$target" 2>"build/fuzz-run/$target.log" || {
+      tail -n 40 "build/fuzz-run/$target.log" >&2
+      exit 1
+    }
+    grep -E '^stat::number_of_executed_units' "build/fuzz-run/$target.log"
+  done
+fi
+
+# clang-tidy with the root .clang-tidy over every source file, through the
+# compile database of a clang configuration (g++'s has flags clang does not
+# know); any finding fails.
+# The Windows-only source (the DLL's entry routine) is in no Linux compile
+# database: it is checked for the MinGW-w64 target, against the C++ library
+# headers the Windows build uses.
+if wants tidy; then
+  cmake --preset tidy
+  run-clang-tidy-14 -quiet -j "$jobs" -p build/tidy "$PWD/(plug_in|host|tests|bench)/"
+  if command -v x86_64-w64-mingw32-g++-win32 >/dev/null; then
+    mapfile -t mingw_includes < <(x86_64-w64-mingw32-g++-win32 -xc++ -E -v /dev/null 2>&1 |
+      sed -n '/search starts here:/,/End of search list/p' | grep -E '^ .*/include/c\+\+' |
+      sed 's/^ */-isystem/')
+    clang-tidy-14 -quiet plug_in/function/statistics/library_frame.cpp -- \
+      --target=x86_64-w64-mingw32 -std=c++17 -nostdinc++ "${mingw_includes[@]}"
+  fi
+fi
+
+# clang-format's check of every source file against the root .clang-format.
+if wants format; then
+  find plug_in host tests bench \( -name '*.c' -o -name '*.cpp' -o -name '*.h' \) -print0 |
+    xargs -0 clang-format-14 --dry-run --Werror
 fi

@@ -118,9 +118,7 @@ void RunPath(benchmark::State& state,
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-void BM_Plain(benchmark::State& state) {
-  RunPath(state, statistics::ComputeStatisticsRecordPlain);
-}
+void BM_Plain(benchmark::State& state) { RunPath(state, statistics::ComputeStatisticsRecordPlain); }
 BENCHMARK(BM_Plain)->Apply(Sizes);
 
 #if defined(FPI_STATISTICS_X86)
@@ -153,8 +151,8 @@ BENCHMARK(BM_Execute)->Apply(Sizes);
 // Records of every prefix range, so that one figure covers the usual mix.
 void BM_FormatText(benchmark::State& state) {
   const std::vector<double> records = {
-      1234.5678, 0.00123,   0.0,     -1.0,      1e-6,     1.5e27,
-      2.50012,   0.0998741, 0.39902, 999999.7, -0.0123,  2.5e-7,
+      1234.5678, 0.00123,   0.0,     -1.0,     1e-6,    1.5e27,
+      2.50012,   0.0998741, 0.39902, 999999.7, -0.0123, 2.5e-7,
   };
   const std::size_t record_count = records.size() / FPI_RECORD_SIZE;
   std::size_t next = 0;

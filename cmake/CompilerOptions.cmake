@@ -28,6 +28,20 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     target_compile_options(fpi_compile_options INTERFACE ${sanitizers})
     target_link_options(fpi_compile_options INTERFACE ${sanitizers})
   endif()
+  if(FPI_THREAD_SANITIZER)
+    set(sanitizers -fsanitize=thread -fno-omit-frame-pointer)
+    target_compile_options(fpi_compile_options INTERFACE ${sanitizers})
+    target_link_options(fpi_compile_options INTERFACE ${sanitizers})
+  endif()
+  if(FPI_FUZZ)
+    # Coverage for libFuzzer in every library, the plug-in included; only the
+    # fuzz programs themselves link libFuzzer's main. The library's checked
+    # std::string indexing turns a read outside a text into a failure.
+    target_compile_options(fpi_compile_options INTERFACE
+      -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all
+      -fno-omit-frame-pointer -D_GLIBCXX_ASSERTIONS)
+    target_link_options(fpi_compile_options INTERFACE -fsanitize=address,undefined)
+  endif()
 elseif(MSVC)
   target_compile_options(fpi_compile_options INTERFACE /W4 /fp:precise /fp:contract-)
   if(FPI_WARNINGS_AS_ERRORS)

@@ -10,7 +10,8 @@ namespace fpi_host {
 class StandardStreams {
  public:
   StandardStreams() noexcept;
-  ~StandardStreams();
+  // Not trivial on Windows, where it gives the console its code page back.
+  ~StandardStreams();  // NOLINT(performance-trivially-destructible)
   StandardStreams(const StandardStreams&) = delete;
   StandardStreams& operator=(const StandardStreams&) = delete;
 

@@ -1,8 +1,8 @@
 #include "child_process.h"
 
 #if defined(_WIN32)
-#include <windows.h>
 #include <process.h>
+#include <windows.h>
 #else
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -11,7 +11,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
+// POSIX declares it in no header; glibc does only for _GNU_SOURCE.
+extern char** environ;  // NOLINT(readability-redundant-declaration)
 #endif
 
 #include <cerrno>
@@ -37,7 +38,7 @@ std::string TemporaryPath(const std::string& stem) {
 }
 
 std::string WriteTemporaryFile(const std::string& stem, const std::string& contents) {
-  const std::string path = TemporaryPath(stem);
+  std::string path = TemporaryPath(stem);
   std::ofstream file(path, std::ios::binary);
   file << contents;
   if (!file) throw std::runtime_error("cannot write " + path);
@@ -184,6 +185,7 @@ ChildResult RunChild(const std::string& program, const std::vector<std::string>&
   std::vector<std::string> words{program};
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
+  argv.reserve(words.size() + 1);
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
 

@@ -34,8 +34,7 @@ struct ChildPlacement {
 extern const bool kCanLimitAddressSpace;
 
 ChildResult RunChild(const std::string& program, const std::vector<std::string>& arguments,
-                     const std::string& standard_input = "",
-                     const ChildPlacement& placement = {});
+                     const std::string& standard_input = "", const ChildPlacement& placement = {});
 
 // A library that the system's search finds by its bare name, and that is not
 // in the test's temporary directory: libc.so.6, kernel32.dll.

@@ -189,7 +189,8 @@ TEST(FpiHostRun, ReadsStandardInputWithoutFilesOrForADash) {
   for (const HandWorkedRun& run : kHandWorkedRuns) {
     SCOPED_TRACE(run.what);
     for (const std::vector<std::string>& arguments :
-         {std::vector<std::string>{"run", kPlugin}, std::vector<std::string>{"run", kPlugin, "-"}}) {
+         {std::vector<std::string>{"run", kPlugin},
+          std::vector<std::string>{"run", kPlugin, "-"}}) {
       const ChildResult result = RunHost(arguments, run.input);
       EXPECT_EQ(result.exit_status, 0) << result.err;
       EXPECT_EQ(result.out, run.report_utf8);
@@ -294,8 +295,7 @@ std::uint64_t Bits(double value) {
 // for bit; a NaN is only a NaN.
 TEST(FpiHostCsv, ReadsBackAsThePluginsRecordBitForBit) {
   const std::string quoted =
-      WriteTemporaryFile(
-      "quoted.csv", "\"a, b\";c\"d;e\n1e-300;-0;-inf\n3;5e-324;1\n");
+      WriteTemporaryFile("quoted.csv", "\"a, b\";c\"d;e\n1e-300;-0;-inf\n3;5e-324;1\n");
   std::vector<BundledSample> inputs(std::begin(kBundledSamples), std::end(kBundledSamples));
   inputs.push_back({quoted.c_str(), false});
   for (const BundledSample& input : inputs) {
@@ -354,11 +354,13 @@ TEST(FpiHostRun, OptionsChooseTheRuns) {
     std::vector<std::pair<std::string, std::vector<double>>> runs;  // heading, samples
   };
   const Case cases[] = {
-      {{"--column", "c", "--column", "1"}, "a b c\n1 2 3\n4 5 6\n",
+      {{"--column", "c", "--column", "1"},
+       "a b c\n1 2 3\n4 5 6\n",
        {{"<stdin>: c", {3, 6}}, {"<stdin>: a", {1, 4}}}},
       {{"--column", "b"}, "a,b\n1,2\n3,4\n", {{"", {2, 4}}}},
       {{"--flat"}, "1 2 3\n4 5 6\n", {{"", {1, 2, 3, 4, 5, 6}}}},
-      {{"--skip", "2", "--decimal-comma"}, "Logger 7\n1,0 s\nU;I\n1,5;-2\n2,5;-3\n",
+      {{"--skip", "2", "--decimal-comma"},
+       "Logger 7\n1,0 s\nU;I\n1,5;-2\n2,5;-3\n",
        {{"<stdin>: U", {1.5, 2.5}}, {"<stdin>: I", {-2, -3}}}},
       {{"--", "-"}, "1\n2\n", {{"", {1, 2}}}},
       {{"--skip", "1", "--skip", "0"}, "9\n1\n2\n", {{"", {9, 1, 2}}}},  // the last one counts
@@ -429,30 +431,64 @@ TEST(FpiHostErrors, BadDataIsNamedByFileLineAndTokenAndNothingRuns) {
   const std::string empty = WriteTemporaryFile("empty.txt", "");
   const std::string missing = host_test::TemporaryPath("missing.txt");
   const Failure failures[] = {
-      {"not a number after a good file", {"run", kPlugin, good, bad}, "", 2,
+      {"not a number after a good file",
+       {"run", kPlugin, good, bad},
+       "",
+       2,
        bad + ":3: not a number: 'foo'\n"},
-      {"not a number on standard input", {"run", kPlugin}, "1\n\n+-2\n", 2,
+      {"not a number on standard input",
+       {"run", kPlugin},
+       "1\n\n+-2\n",
+       2,
        "<stdin>:3: not a number: '+-2'\n"},
       {"out of range", {"run", kPlugin, huge}, "", 2, huge + ":2: out of range: '1e999'\n"},
-      {"binary size", {"run", "--binary", kPlugin, odd}, "", 2,
+      {"binary size",
+       {"run", "--binary", kPlugin, odd},
+       "",
+       2,
        odd + ": size of 12 bytes is not a multiple of 8 (binary input holds 64-bit doubles)\n"},
-      {"unreadable file", {"run", kPlugin, good, missing}, "", 1,
+      {"unreadable file",
+       {"run", kPlugin, good, missing},
+       "",
+       1,
        missing + ": " + std::strerror(ENOENT) + "\n"},
-      {"every bad input is reported", {"run", kPlugin, missing, bad}, "", 2,
+      {"every bad input is reported",
+       {"run", kPlugin, missing, bad},
+       "",
+       2,
        missing + ": " + std::strerror(ENOENT) + "\n" + bad + ":3: not a number: 'foo'\n"},
-      {"the worst failure sets the status, not the last", {"run", kPlugin, bad, missing}, "", 2,
+      {"the worst failure sets the status, not the last",
+       {"run", kPlugin, bad, missing},
+       "",
+       2,
        bad + ":3: not a number: 'foo'\n" + missing + ": " + std::strerror(ENOENT) + "\n"},
-      {"'--' ends the options", {"run", kPlugin, "--", "--raw"}, "1", 1,
+      {"'--' ends the options",
+       {"run", kPlugin, "--", "--raw"},
+       "1",
+       1,
        std::string("--raw: ") + std::strerror(ENOENT) + "\n"},
       {"an empty file", {"run", kPlugin, good, empty}, "", 2, empty + ": no samples\n"},
       {"empty binary input", {"run", "--binary", kPlugin}, "", 2, "<stdin>: no samples\n"},
-      {"a header without rows", {"run", kPlugin}, "# log\ntime;\x9B" "2J\n", 2,
+      {"a header without rows",
+       {"run", kPlugin},
+       "# log\ntime;\x9B"
+       "2J\n",
+       2,
        "<stdin>: time: no samples\n<stdin>: \\x9B2J: no samples\n"},
-      {"a row of another width", {"run", kPlugin, "-", good}, "t,v\n1,2\n3\n", 2,
+      {"a row of another width",
+       {"run", kPlugin, "-", good},
+       "t,v\n1,2\n3\n",
+       2,
        "<stdin>:3: 1 field, expected 2\n"},
-      {"a column no file has", {"run", "--column", "v", kPlugin, good, "-"}, "v\n1\n", 2,
+      {"a column no file has",
+       {"run", "--column", "v", kPlugin, good, "-"},
+       "v\n1\n",
+       2,
        good + ": no column 'v'\n"},
-      {"a decimal comma unasked for", {"run", kPlugin}, "U;I\n1,5;2\n", 2,
+      {"a decimal comma unasked for",
+       {"run", kPlugin},
+       "U;I\n1,5;2\n",
+       2,
        "<stdin>:2: not a number: '1,5' (decimal commas need --decimal-comma)\n"},
   };
   for (const Failure& f : failures) ExpectFailure(f);
@@ -467,17 +503,38 @@ TEST(FpiHostErrors, PluginsThatCannotServeAreRefusedWithTheReason) {
   const auto cannot_load = [](const std::string& path, const std::string& reason) {
     return "fpi_host: cannot load plug-in '" + path + "': " + reason + "\n";
   };
-  const std::string wrong_tag_reason = "unsupported plug-in interface 'fpi_2.0' (expected 'fpi_1.0')";
+  const std::string wrong_tag_reason =
+      "unsupported plug-in interface 'fpi_2.0' (expected 'fpi_1.0')";
   const Failure failures[] = {
-      {"no such plug-in", {"run", missing}, "1", 1,
+      {"no such plug-in",
+       {"run", missing},
+       "1",
+       1,
        cannot_load(missing, SystemLoaderMessage(missing))},
-      {"not a library", {"info", not_a_library}, "", 1,
+      {"not a library",
+       {"info", not_a_library},
+       "",
+       1,
        cannot_load(not_a_library, SystemLoaderMessage(not_a_library))},
-      {"missing entry point", {"run", no_execute}, "1", 1,
+      {"missing entry point",
+       {"run", no_execute},
+       "1",
+       1,
        cannot_load(no_execute, "missing entry point 'FPI_Execute'")},
-      {"other interface, run", {"run", wrong_tag}, "1", 1, cannot_load(wrong_tag, wrong_tag_reason)},
-      {"other interface, info", {"info", wrong_tag}, "", 1, cannot_load(wrong_tag, wrong_tag_reason)},
-      {"unavailable function", {"run", unavailable}, "1", 1,
+      {"other interface, run",
+       {"run", wrong_tag},
+       "1",
+       1,
+       cannot_load(wrong_tag, wrong_tag_reason)},
+      {"other interface, info",
+       {"info", wrong_tag},
+       "",
+       1,
+       cannot_load(wrong_tag, wrong_tag_reason)},
+      {"unavailable function",
+       {"run", unavailable},
+       "1",
+       1,
        "fpi_host: plug-in '" + unavailable + "' reports its function as unavailable\n"},
   };
   for (const Failure& f : failures) ExpectFailure(f);
@@ -489,8 +546,8 @@ TEST(FpiHostErrors, PluginsThatCannotServeAreRefusedWithTheReason) {
 TEST(FpiHostLoad, ABareNameMeansTheWorkingDirectoryNeverTheSearchPath) {
   const std::string plugin = kPlugin;
   const std::size_t slash = plugin.rfind('/');
-  ChildResult result = RunHost({"info", plugin.substr(slash + 1)}, "",
-                               {plugin.substr(0, slash), false});
+  ChildResult result =
+      RunHost({"info", plugin.substr(slash + 1)}, "", {plugin.substr(0, slash), false});
   EXPECT_EQ(result.exit_status, 0) << result.err;
 
   const std::string system_library = host_test::kSystemLibraryName;

@@ -39,7 +39,8 @@ double FromBits(std::uint64_t bits) {
 
 // A NaN's payload is the parser's business; its sign is the writer's.
 bool SameSample(double actual, double expected) {
-  if (std::isnan(expected)) return std::isnan(actual) && std::signbit(actual) == std::signbit(expected);
+  if (std::isnan(expected))
+    return std::isnan(actual) && std::signbit(actual) == std::signbit(expected);
   return Bits(actual) == Bits(expected);
 }
 
@@ -118,43 +119,66 @@ TEST(ParseTextRuns, ReadsEveryColumnAsARun) {
       {"no final line feed", "1\n2", {}, {{"", {1, 2}}}},
       {"one line of numbers", "1 2\t3", {}, {{"", {1, 2, 3}}}},
       {"one CSV row", " 1, 2 ,3 ", {}, {{"", {1, 2, 3}}}},
-      {"columns without a header", "1 2 3\n4\t5  6\n",
-       {}, {{"column 1", {1, 4}}, {"column 2", {2, 5}}, {"column 3", {3, 6}}}},
+      {"columns without a header",
+       "1 2 3\n4\t5  6\n",
+       {},
+       {{"column 1", {1, 4}}, {"column 2", {2, 5}}, {"column 3", {3, 6}}}},
       {"CSV with a header", "time,ch1\n0,1.5\n1,-2\n", {}, {{"time", {0, 1}}, {"ch1", {1.5, -2}}}},
-      {"header names with blanks and quotes", "\"Time, s\" ; Kanal 1\n0;1\n2 ; 3\n",
-       {}, {{"Time, s", {0, 2}}, {"Kanal 1", {1, 3}}}},
+      {"header names with blanks and quotes",
+       "\"Time, s\" ; Kanal 1\n0;1\n2 ; 3\n",
+       {},
+       {{"Time, s", {0, 2}}, {"Kanal 1", {1, 3}}}},
       {"an empty header name", ",x\n1,2\n3,4", {}, {{"column 1", {1, 3}}, {"x", {2, 4}}}},
       {"header of one column", "volts\n1\n2\n", {}, {{"volts", {1, 2}}}},
       {"header and one row", "a b\n1 2\n", {}, {{"a", {1}}, {"b", {2}}}},
-      {"comments, blank lines, CRLF", "# note\r\n\r\nt;v # units\r\n1;2\r\n# end\r\n3;4\r\n",
-       {}, {{"t", {1, 3}}, {"v", {2, 4}}}},
+      {"comments, blank lines, CRLF",
+       "# note\r\n\r\nt;v # units\r\n1;2\r\n# end\r\n3;4\r\n",
+       {},
+       {{"t", {1, 3}}, {"v", {2, 4}}}},
       {"byte order mark", "\xEF\xBB\xBFtime,v\n1,2\n", {}, {{"time", {1}}, {"v", {2}}}},
-      {"decimal comma", "Zeit;U\n0,5;-1,25\n1;2e-3\n",
-       DecimalComma(), {{"Zeit", {0.5, 1}}, {"U", {-1.25, 0.002}}}},
-      {"decimal comma between blanks", "1,5 2,5\n3,5 -4,5",
-       DecimalComma(), {{"column 1", {1.5, 3.5}}, {"column 2", {2.5, -4.5}}}},
-      {"skipped preamble", "Model X, 2 ch\n# 1 kHz\nt v\n1 2\n3 4",
-       Skip(2), {{"t", {1, 3}}, {"v", {2, 4}}}},
+      {"decimal comma",
+       "Zeit;U\n0,5;-1,25\n1;2e-3\n",
+       DecimalComma(),
+       {{"Zeit", {0.5, 1}}, {"U", {-1.25, 0.002}}}},
+      {"decimal comma between blanks",
+       "1,5 2,5\n3,5 -4,5",
+       DecimalComma(),
+       {{"column 1", {1.5, 3.5}}, {"column 2", {2.5, -4.5}}}},
+      {"skipped preamble",
+       "Model X, 2 ch\n# 1 kHz\nt v\n1 2\n3 4",
+       Skip(2),
+       {{"t", {1, 3}}, {"v", {2, 4}}}},
       {"flat: a series wrapped over lines", "1 2 3\n4 5\n6", Flat(), {{"", {1, 2, 3, 4, 5, 6}}}},
       {"flat after a header", "v\n1 2\n3", Flat(), {{"", {1, 2, 3}}}},
-      {"chosen columns, in the order asked", "a,b,c\n1,2,3\n4,5,6",
-       Columns({"c", "1"}), {{"c", {3, 6}}, {"a", {1, 4}}}},
-      {"a column chosen twice", "a,b\n1,2\n3,4",
-       Columns({"b", "2"}), {{"b", {2, 4}}, {"b", {2, 4}}}},
+      {"chosen columns, in the order asked",
+       "a,b,c\n1,2,3\n4,5,6",
+       Columns({"c", "1"}),
+       {{"c", {3, 6}}, {"a", {1, 4}}}},
+      {"a column chosen twice",
+       "a,b\n1,2\n3,4",
+       Columns({"b", "2"}),
+       {{"b", {2, 4}}, {"b", {2, 4}}}},
       {"a column by number, no header", "1 2\n3 4", Columns({"2"}), {{"column 2", {2, 4}}}},
       {"a column of one row", "1 2 3", Columns({"02"}), {{"column 2", {2}}}},
       {"signs", "+1 -1 +0 -0 +.5 -.5e1 +2.5E+2", {}, {{"", {1, -1, 0.0, -0.0, 0.5, -5, 250}}}},
-      {"decimal forms", "10 1. .25 1e3 1E-3 0.000 00012",
-       {}, {{"", {10, 1, 0.25, 1000, 0.001, 0, 12}}}},
-      {"infinities in any case", "inf -inf +inf Infinity INF -INFINITY",
-       {}, {{"", {kInf, -kInf, kInf, kInf, kInf, -kInf}}}},
+      {"decimal forms",
+       "10 1. .25 1e3 1E-3 0.000 00012",
+       {},
+       {{"", {10, 1, 0.25, 1000, 0.001, 0, 12}}}},
+      {"infinities in any case",
+       "inf -inf +inf Infinity INF -INFINITY",
+       {},
+       {{"", {kInf, -kInf, kInf, kInf, kInf, -kInf}}}},
       {"not-a-number in any case", "nan NaN -nan +NAN", {}, {{"", {kNaN, kNaN, -kNaN, kNaN}}}},
       {"extremes of double",
-       "1.7976931348623157e308 -2.2250738585072014e-308 4.9406564584124654e-324", {},
+       "1.7976931348623157e308 -2.2250738585072014e-308 4.9406564584124654e-324",
+       {},
        {{"", {1.7976931348623157e308, -2.2250738585072014e-308, 4.9406564584124654e-324}}}},
       {"subnormal", "1e-310", {}, {{"", {1e-310}}}},
-      {"more digits than a double holds", "3.14159265358979323846264338327950288",
-       {}, {{"", {3.14159265358979323846264338327950288}}}},
+      {"more digits than a double holds",
+       "3.14159265358979323846264338327950288",
+       {},
+       {{"", {3.14159265358979323846264338327950288}}}},
       {"correctly rounded halfway case", "9007199254740993", {}, {{"", {9007199254740992.0}}}},
   };
   for (const GoodText& c : cases) {
@@ -204,7 +228,8 @@ TEST(ParseTextRuns, NamesTheFirstFaultAndShowsItsTextSafely) {
       {"0\nnanny", {}, "data.txt:2: not a number: 'nanny'"},
       {"0\n\xB5V", {}, "data.txt:2: not a number: '\\xB5V'"},
       {"0\n\x1B[2J\x07", {}, "data.txt:2: not a number: '\\x1B[2J\\x07'"},
-      {"0\n" + std::string(50, 'a'), {},
+      {"0\n" + std::string(50, 'a'),
+       {},
        "data.txt:2: not a number: '" + std::string(40, 'a') + "...'"},
       {"1e400", {}, "data.txt:1: out of range: '1e400'"},
       {"\n-1e309", {}, "data.txt:2: out of range: '-1e309'"},
@@ -215,7 +240,8 @@ TEST(ParseTextRuns, NamesTheFirstFaultAndShowsItsTextSafely) {
       {"1,,2\n", {}, "data.txt:1: field 2 is empty"},
       {",1\n", {}, "data.txt:1: field 1 is empty"},
       {"a;b\n1;\n", {}, "data.txt:2: field 2 is empty"},
-      {"1,5;2,5\n", {},
+      {"1,5;2,5\n",
+       {},
        "data.txt:1: fields separated by both ',' and ';' (decimal commas need --decimal-comma)"},
       {"U;I\n1,5;2\n", {}, "data.txt:2: not a number: '1,5' (decimal commas need --decimal-comma)"},
       {"a;b\n1,5;2.5\n", DecimalComma(),
@@ -307,11 +333,11 @@ std::string LittleEndianBytes(std::uint64_t bits) {
 
 TEST(ParseBinarySamples, ReadsLittleEndianDoubles) {
   // The bit patterns of IEEE-754 double, written out by hand.
-  const std::string bytes = std::string("\x00\x00\x00\x00\x00\x00\xF0\x3F", 8)  // 1
-                            + std::string("\x00\x00\x00\x00\x00\x00\x00\xC0", 8)  // -2
-                            + std::string("\x00\x00\x00\x00\x00\x00\x00\x80", 8)  // -0
-                            + std::string("\x00\x00\x00\x00\x00\x00\xF0\x7F", 8)  // inf
-                            + std::string("\x01\x00\x00\x00\x00\x00\x00\x00", 8)  // denorm_min
+  const std::string bytes = std::string("\x00\x00\x00\x00\x00\x00\xF0\x3F", 8)     // 1
+                            + std::string("\x00\x00\x00\x00\x00\x00\x00\xC0", 8)   // -2
+                            + std::string("\x00\x00\x00\x00\x00\x00\x00\x80", 8)   // -0
+                            + std::string("\x00\x00\x00\x00\x00\x00\xF0\x7F", 8)   // inf
+                            + std::string("\x01\x00\x00\x00\x00\x00\x00\x00", 8)   // denorm_min
                             + std::string("\x9A\x99\x99\x99\x99\x99\xB9\x3F", 8);  // 0.1
   std::vector<double> samples;
   const ReadOutcome outcome = fpi_host::ParseBinarySamples(bytes, "in.bin", samples);
@@ -338,8 +364,9 @@ TEST(ParseBinarySamples, AcceptsEmptyInputAndRefusesPartialDoubles) {
     const ReadOutcome outcome =
         fpi_host::ParseBinarySamples(std::string(size, '\0'), "odd.bin", samples);
     EXPECT_EQ(outcome.status, ReadStatus::kBadData);
-    EXPECT_EQ(outcome.message, "odd.bin: size of " + std::to_string(size) +
-                                   " bytes is not a multiple of 8 (binary input holds 64-bit doubles)");
+    EXPECT_EQ(outcome.message,
+              "odd.bin: size of " + std::to_string(size) +
+                  " bytes is not a multiple of 8 (binary input holds 64-bit doubles)");
   }
 }
 

@@ -26,8 +26,8 @@ std::ostream& operator<<(std::ostream& out, const TextCase& text_case) {
 
 TEST(TrimTrailingZeros, DropsZerosThatCarryNoValue) {
   const std::vector<TextCase> cases = {
-      {"1.2300", "1.23"}, {" 1.00000", " 1"}, {"100", "100"},   {"-0.000", "-0"},
-      {"+2.50", "+2.5"},  {"10.0", "10"},     {"10.01", "10.01"}, {" 0", " 0"},
+      {"1.2300", "1.23"}, {" 1.00000", " 1"}, {"100", "100"},           {"-0.000", "-0"},
+      {"+2.50", "+2.5"},  {"10.0", "10"},     {"10.01", "10.01"},       {" 0", " 0"},
       {"7", "7"},         {"0.10", "0.1"},    {"-100.0100", "-100.01"},
   };
   for (const TextCase& text_case : cases) {
@@ -39,10 +39,10 @@ TEST(TrimTrailingZeros, DropsZerosThatCarryNoValue) {
 
 TEST(ShiftPointRight, MultipliesByTen) {
   const std::vector<TextCase> cases = {
-      {" 1.25", " 12.5"}, {" 1.5", " 15"}, {" 15", " 150"},  {" 0", " 0"},
-      {"0.05", "0.5"},    {" 0.5", " 5"},  {"-0.5", "-5"},   {"10.5", "105"},
-      {"+1.000", "+10.00"}, {"-0", "-0"},  {"5", "50"},      {".5", "5"},
-      {"-.05", "-0.5"},   {"0.0", "0"},    {" 1.05", " 10.5"}, {"100.25", "1002.5"},
+      {" 1.25", " 12.5"},   {" 1.5", " 15"}, {" 15", " 150"},    {" 0", " 0"},
+      {"0.05", "0.5"},      {" 0.5", " 5"},  {"-0.5", "-5"},     {"10.5", "105"},
+      {"+1.000", "+10.00"}, {"-0", "-0"},    {"5", "50"},        {".5", "5"},
+      {"-.05", "-0.5"},     {"0.0", "0"},    {" 1.05", " 10.5"}, {"100.25", "1002.5"},
   };
   for (const TextCase& text_case : cases) {
     std::string text = text_case.before;
@@ -53,10 +53,9 @@ TEST(ShiftPointRight, MultipliesByTen) {
 
 TEST(ShiftPointLeft, DividesByTen) {
   const std::vector<TextCase> cases = {
-      {"5", "0.5"},       {" 5", " 0.5"},   {"-5", "-0.5"},  {"12", "1.2"},
-      {" 12", " 1.2"},    {"12.5", "1.25"}, {" 1.5", " 0.15"}, {".5", "0.05"},
-      {"-.5", "-0.05"},   {"+7", "+0.7"},   {"100", "10.0"}, {" 0.5", " 0.05"},
-      {"123.4", "12.34"},
+      {"5", "0.5"},     {" 5", " 0.5"},    {"-5", "-0.5"},     {"12", "1.2"},    {" 12", " 1.2"},
+      {"12.5", "1.25"}, {" 1.5", " 0.15"}, {".5", "0.05"},     {"-.5", "-0.05"}, {"+7", "+0.7"},
+      {"100", "10.0"},  {" 0.5", " 0.05"}, {"123.4", "12.34"},
   };
   for (const TextCase& text_case : cases) {
     std::string text = text_case.before;
@@ -72,9 +71,14 @@ TEST(ShiftPoint, RepeatsTheOneStepMoves) {
     std::string after;
   };
   const std::vector<CountCase> cases = {
-      {" 1.5", 2, " 150"},    {" 1.5", -2, " 0.015"}, {" 1.5", 0, " 1.5"},
-      {"-1.23", 1, "-12.3"},  {"-1.23", 2, "-123"},   {" 1.23", 3, " 1230"},
-      {"12", -3, "0.012"},    {"1.000", 2, "100.0"},
+      {" 1.5", 2, " 150"},
+      {" 1.5", -2, " 0.015"},
+      {" 1.5", 0, " 1.5"},
+      {"-1.23", 1, "-12.3"},
+      {"-1.23", 2, "-123"},
+      {" 1.23", 3, " 1230"},
+      {"12", -3, "0.012"},
+      {"1.000", 2, "100.0"},
       {" 1.5", std::numeric_limits<std::int32_t>::min(), " 1.5"},
   };
   for (const CountCase& count_case : cases) {
@@ -142,8 +146,8 @@ ReducedDecimal Reduce(const std::string& text) {
     }
   }
   const std::size_t first_significant = number.digits.find_first_not_of('0');
-  number.digits.erase(0, first_significant == std::string::npos ? number.digits.size()
-                                                                : first_significant);
+  number.digits.erase(
+      0, first_significant == std::string::npos ? number.digits.size() : first_significant);
   while (!number.digits.empty() && number.digits.back() == '0') {
     number.digits.pop_back();
     ++number.exponent;
@@ -200,10 +204,10 @@ TEST(ShiftPoint, ScalesTheValueByPowersOfTenWithoutChangingADigit) {
       ShiftPoint(text, count);
       ReducedDecimal expected = before;
       expected.exponent += count;
-      ASSERT_TRUE(IsDecimalText(text)) << '"' << original << "\" by " << count << ": \"" << text
-                                       << '"';
-      EXPECT_EQ(Reduce(text), expected) << '"' << original << "\" by " << count << ": \""
-                                        << text << '"';
+      ASSERT_TRUE(IsDecimalText(text))
+          << '"' << original << "\" by " << count << ": \"" << text << '"';
+      EXPECT_EQ(Reduce(text), expected)
+          << '"' << original << "\" by " << count << ": \"" << text << '"';
       EXPECT_EQ(NonzeroDigits(text), NonzeroDigits(original));
     }
   }
@@ -235,9 +239,9 @@ TEST(TrimTrailingZeros, KeepsTheValueAndLeavesNoZeroAfterThePoint) {
 // sanitizer build watches the latter), and may add at most the zero and the
 // point that a one-place move needs.
 const std::vector<std::string> kTextsThatAreNotNumbers = {
-    "",    "-",     " ",    "+",   ".",    "-.",   " .",   "..",  "1.",  "-1.",
-    " 0.", "1.2.3", ".1.",  "..5", "5..",  "-.-",  "--5",  "1-2", "abc", ".0",
-    "0.",  "00",    "-0.",  " .0", "1e5",  "1.5e", " 1 ",  "\t7", "+.",  "..."};
+    "",    "-",     " ",   "+",   ".",   "-.",   " .",  "..",  "1.",  "-1.",
+    " 0.", "1.2.3", ".1.", "..5", "5..", "-.-",  "--5", "1-2", "abc", ".0",
+    "0.",  "00",    "-0.", " .0", "1e5", "1.5e", " 1 ", "\t7", "+.",  "..."};
 
 bool OnlyAddsZerosAndPoints(const std::string& before, const std::string& after) {
   for (char c : after) {

@@ -325,9 +325,9 @@ class GlobalLocaleOverride {
 };
 
 std::vector<std::string> FormatLocaleSamples() {
-  const double values[] = {0.0,     -1.0,       1234.5678, 12345.6,  0.05,    1e-6,
-                           1.5e27,  -3e-30,     1e300,     123456.0, 1e-300,  2.5e-7,
-                           kInfinity, 999999.7, 1234567.0, -0.0123, 1.0 / 3.0};
+  const double values[] = {0.0,       -1.0,     1234.5678, 12345.6,  0.05,     1e-6,
+                           1.5e27,    -3e-30,   1e300,     123456.0, 1e-300,   2.5e-7,
+                           kInfinity, 999999.7, 1234567.0, -0.0123,  1.0 / 3.0};
   std::vector<std::string> texts;
   for (double value : values) {
     for (int digits : {-6, 4, 0, 15}) {
@@ -346,7 +346,8 @@ TEST(FormatPrefixed, IgnoresTheGlobalLocale) {
   const std::vector<std::string> classic = FormatLocaleSamples();
   std::vector<std::string> with_comma;
   {
-    const GlobalLocaleOverride comma(std::locale(std::locale::classic(), new CommaDecimalPunctuation));
+    const GlobalLocaleOverride comma(
+        std::locale(std::locale::classic(), new CommaDecimalPunctuation));
     // Make sure the override took: a fresh stream now writes a comma.
     std::ostringstream probe;
     probe << 1.5;

@@ -28,10 +28,42 @@ constexpr int kHighestEngineeringExponent = 8;
 
 // Every digit option worth telling apart: each kept count, each trimmed
 // count, 0, and the clamped extremes.
-const std::vector<int> kDigitOptions = {
-    2,  3,  4,  5,  6,  7,  8,  9,  10,  11,  12,  13,  14,  15,  -2, -3, -4, -5,
-    -6, -7, -8, -9, -10, -11, -12, -13, -14, -15, 0, 1, -1, 16, -16, 20, kMostNegativeInt,
-    kMostPositiveInt};
+const std::vector<int> kDigitOptions = {2,
+                                        3,
+                                        4,
+                                        5,
+                                        6,
+                                        7,
+                                        8,
+                                        9,
+                                        10,
+                                        11,
+                                        12,
+                                        13,
+                                        14,
+                                        15,
+                                        -2,
+                                        -3,
+                                        -4,
+                                        -5,
+                                        -6,
+                                        -7,
+                                        -8,
+                                        -9,
+                                        -10,
+                                        -11,
+                                        -12,
+                                        -13,
+                                        -14,
+                                        -15,
+                                        0,
+                                        1,
+                                        -1,
+                                        16,
+                                        -16,
+                                        20,
+                                        kMostNegativeInt,
+                                        kMostPositiveInt};
 
 const std::vector<SignMode> kSignModes = {kSignModePlus, kSignModeBlank, kSignModeNone, 5};
 
@@ -156,8 +188,8 @@ ParsedText Parse(const std::string& text) {
   if (index < text.size() && text[index] == 'e') {
     parsed.has_written_exponent = true;
     ++index;
-    while (index < text.size() && (IsDigit(text[index]) || text[index] == '+' ||
-                                   text[index] == '-')) {
+    while (index < text.size() &&
+           (IsDigit(text[index]) || text[index] == '+' || text[index] == '-')) {
       parsed.written_exponent += text[index++];
     }
   }
@@ -198,7 +230,7 @@ char ExpectedSign(const Scientific& reference, SignMode sign_mode, bool written_
   const Scientific reference = PrintfScientific(value, significant_digits);
   const int engineering_exponent = FloorDivideByThree(reference.exponent);
   const bool beyond_prefixes = engineering_exponent < kLowestEngineeringExponent ||
-                              engineering_exponent > kHighestEngineeringExponent;
+                               engineering_exponent > kHighestEngineeringExponent;
   const bool is_zero = reference.digits.find_first_not_of('0') == std::string::npos;
 
   const std::string text = FormatPrefixed(value, options.digits, options.sign_mode,
@@ -256,7 +288,7 @@ char ExpectedSign(const Scientific& reference, SignMode sign_mode, bool written_
   const std::size_t integer_digits = parsed.integer_part.size();
   const bool leading_zero = parsed.integer_part[0] == '0';
   if (is_zero ? (integer_digits != 1 || !leading_zero)
-             : (leading_zero || integer_digits > (beyond_prefixes ? 1u : 3u))) {
+              : (leading_zero || integer_digits > (beyond_prefixes ? 1u : 3u))) {
     return failure() << "mantissa out of range";
   }
   const int first_digit_exponent = scale + static_cast<int>(integer_digits) - 1;

@@ -66,13 +66,24 @@ double Scaled(double m, int e) {
 std::vector<std::uint64_t> HardValues() {
   constexpr double kInf = std::numeric_limits<double>::infinity();
   std::vector<std::uint64_t> values = {
-      Bits(0.0), Bits(-0.0), Bits(kInf), Bits(-kInf),
+      Bits(0.0),
+      Bits(-0.0),
+      Bits(kInf),
+      Bits(-kInf),
       0x7FF8000000000000ull,  // the quiet NaN
       0xFFF8000000000000ull,  // the NaN that x86 makes of 0 * inf
-      0x7FF800000000BEEFull, 0xFFF4000000000001ull, 0x7FF0000000000001ull,  // payloads, signalling
-      Bits(std::numeric_limits<double>::denorm_min()), Bits(std::numeric_limits<double>::min()),
-      Bits(std::numeric_limits<double>::min()) - 1, Bits(std::numeric_limits<double>::max()),
-      Bits(std::numeric_limits<double>::epsilon()), Bits(1.0), Bits(1.5), Bits(2.5), Bits(1000.0),
+      0x7FF800000000BEEFull,
+      0xFFF4000000000001ull,
+      0x7FF0000000000001ull,  // payloads, signalling
+      Bits(std::numeric_limits<double>::denorm_min()),
+      Bits(std::numeric_limits<double>::min()),
+      Bits(std::numeric_limits<double>::min()) - 1,
+      Bits(std::numeric_limits<double>::max()),
+      Bits(std::numeric_limits<double>::epsilon()),
+      Bits(1.0),
+      Bits(1.5),
+      Bits(2.5),
+      Bits(1000.0),
   };
   // Rounding carries at every prefix boundary and just beyond the prefixes:
   // 999999.5 * 10^(3E - 3) rounds up to the next power of a thousand; and
@@ -80,7 +91,8 @@ std::vector<std::uint64_t> HardValues() {
   for (int e = -30; e <= 30; e += 3) {
     const std::uint64_t carry = Bits(Scaled(999999.5, e - 3));
     const std::uint64_t power = Bits(Scaled(1.0, e));
-    for (const std::uint64_t v : {carry, carry - 1, carry + 1, power, power - 1}) values.push_back(v);
+    for (const std::uint64_t v : {carry, carry - 1, carry + 1, power, power - 1})
+      values.push_back(v);
   }
   // Exact decimal ties at the sixth digit: 123456.5, 1234565, 12345650, ...
   for (int e = 0; e <= 6; ++e) values.push_back(Bits(Scaled(1234565.0, e)));

@@ -1,6 +1,7 @@
 // What FPI_Execute does with its pointers: the value it returns, the three
 // doubles it writes and nothing more, null and reversed ranges, a null
-// output buffer, and reads that stay inside the run.
+// output buffer, reads that stay inside the run, and every entry point
+// called from several threads at once.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -10,9 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "loaded_plugin.h"
-#include "test_platform.h"
 #include "reference_statistics.h"
-
+#include "test_platform.h"
 
 namespace plug_in_test {
 namespace {
@@ -79,10 +79,8 @@ std::vector<DegenerateRange> DegenerateRanges() {
   const double* first = kSamples.data();
   const double* last = first + kSamples.size();
   return {
-      {"both null", nullptr, nullptr},
-      {"null first", nullptr, last},
-      {"null last", first, nullptr},
-      {"reversed", last, first},
+      {"both null", nullptr, nullptr},       {"null first", nullptr, last},
+      {"null last", first, nullptr},         {"reversed", last, first},
       {"reversed by one", first + 1, first},
   };
 }
@@ -106,28 +104,79 @@ TEST(ExecuteRange, NullOutputBufferGivesANullResult) {
   }
 }
 
-// Calls on separate buffers share nothing: each thread must see exactly the
-// results it would see alone.
-TEST(ExecuteRange, ConcurrentCallsOnSeparateBuffersDoNotInterfere) {
-  constexpr int kThreads = 4;
+// What one thread of the concurrency test saw that differs from the same
+// call made alone; empty when nothing did.
+using Mismatches = std::vector<std::string>;
+
+// Everything but FPI_FormatText may run on any number of threads at once,
+// and FPI_FormatText beside them on one thread: each call must give exactly
+// what it gives alone. Thread 0 formats; the others query and compute on
+// buffers of their own, of lengths that take every path of the statistics.
+TEST(Concurrency, EntryPointsOnManyThreadsGiveWhatEachGivesAlone) {
+  constexpr int kThreads = 5;
   constexpr int kCallsPerThread = 2000;
-  std::array<int, kThreads> mismatches{};
-  RunOnThreads(kThreads, [&mismatches](int t) {
-    std::vector<double> samples(static_cast<std::size_t>(50 + 37 * t));
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-      samples[i] = static_cast<double>((i * 7919u + static_cast<std::size_t>(t)) % 1000u) / 7.0;
+  const std::vector<std::vector<double>> records = {
+      {1234.5678, 0.00123, 0.0}, {-1.0, 1e-6, 1.5e27}, {999999.7, -0.0123, 2.5e-7}};
+
+  // The answers alone, before any thread starts.
+  std::vector<std::string> reports_alone;
+  reports_alone.reserve(records.size());
+  for (const std::vector<double>& record : records) {
+    reports_alone.emplace_back(Entry().format_text(record.data(), record.data() + 3));
+  }
+  std::vector<const char*> info_alone;
+  for (std::int32_t index = -1; index <= 6; ++index) {
+    info_alone.push_back(Entry().get_function_info(index));
+  }
+  const char* const label_alone = Entry().get_param_label();
+  std::vector<std::vector<double>> samples(kThreads);
+  std::vector<StatisticsValues> records_alone(kThreads);
+  for (std::size_t t = 1; t < samples.size(); ++t) {
+    samples[t].resize(7 + 61 * t);
+    for (std::size_t i = 0; i < samples[t].size(); ++i) {
+      samples[t][i] = static_cast<double>((i * 7919u + t) % 1000u) / 7.0 - 60.0;
     }
-    const StatisticsValues expected = ReferenceStatistics(samples);
-    for (int call = 0; call < kCallsPerThread; ++call) {
-      const StatisticsValues actual = ExecuteOn(samples);
-      if (Bits(actual.mean) != Bits(expected.mean) || Bits(actual.sdev) != Bits(expected.sdev) ||
-          Bits(actual.ptop) != Bits(expected.ptop)) {
-        ++mismatches[static_cast<std::size_t>(t)];
-    }
+    records_alone[t] = ExecuteOn(samples[t]);
+  }
+
+  std::vector<Mismatches> mismatches(kThreads);
+  RunOnThreads(kThreads, [&](int thread) {
+    const auto t = static_cast<std::size_t>(thread);
+    Mismatches& seen = mismatches[t];
+    for (int call = 0; call < kCallsPerThread && seen.size() < 5; ++call) {
+      if (t == 0) {
+        const std::size_t r = static_cast<std::size_t>(call) % records.size();
+        const double* first = records[r].data();
+        const char* text = Entry().format_text(first, first + 3);
+        if (text == nullptr || reports_alone[r] != text)
+          seen.push_back("report " + std::to_string(r));
+        continue;
       }
+      for (std::int32_t index = -1; index <= 6; ++index) {
+        if (Entry().get_function_info(index) != info_alone[static_cast<std::size_t>(index + 1)]) {
+          seen.push_back("information " + std::to_string(index));
+        }
+      }
+      if (!Entry().is_enable()) seen.emplace_back("availability");
+      if (Entry().get_param_label() != label_alone) seen.emplace_back("parameter label");
+      const StatisticsValues record = ExecuteOn(samples[t]);
+      if (Bits(record.mean) != Bits(records_alone[t].mean) ||
+          Bits(record.sdev) != Bits(records_alone[t].sdev) ||
+          Bits(record.ptop) != Bits(records_alone[t].ptop)) {
+        seen.push_back("record of call " + std::to_string(call));
+      }
+    }
   });
-  for (int t = 0; t < kThreads; ++t) {
-    EXPECT_EQ(mismatches[static_cast<std::size_t>(t)], 0) << "thread " << t;
+  for (std::size_t t = 0; t < mismatches.size(); ++t) {
+    EXPECT_EQ(mismatches[t], Mismatches()) << "thread " << t;
+  }
+  // The records alone are the reference loop's, so a path that is wrong
+  // everywhere cannot pass here either.
+  for (std::size_t t = 1; t < samples.size(); ++t) {
+    EXPECT_TRUE(Bits(records_alone[t].mean) == Bits(ReferenceStatistics(samples[t]).mean) &&
+                Bits(records_alone[t].sdev) == Bits(ReferenceStatistics(samples[t]).sdev) &&
+                Bits(records_alone[t].ptop) == Bits(ReferenceStatistics(samples[t]).ptop))
+        << "thread " << t;
   }
 }
 
@@ -193,7 +242,8 @@ TEST(ExecuteRange, NoPathReadsOutsideTheRun) {
         const double* first = at_start ? memory.PlaceAtStart(samples) : memory.Place(samples);
         GuardedRecord record;
         path.compute(first, length, record.Out());
-        EXPECT_TRUE(record.RecordMatches(expected)) << path.name << ", length " << length << (at_start ? " at the start" : " at the end");
+        EXPECT_TRUE(record.RecordMatches(expected))
+            << path.name << ", length " << length << (at_start ? " at the start" : " at the end");
       }
     }
   }
@@ -271,13 +321,15 @@ TEST(CallingConvention, EntryPointsNeedOnlyTheFourByteStackAlignmentOfWindows) {
     const std::uintptr_t execute_args[] = {reinterpret_cast<std::uintptr_t>(first),
                                            reinterpret_cast<std::uintptr_t>(last), 0,
                                            reinterpret_cast<std::uintptr_t>(record.Out())};
-    const std::uintptr_t end = CallWithStackOffset(Address(Entry().execute), execute_args, 4, offset);
+    const std::uintptr_t end =
+        CallWithStackOffset(Address(Entry().execute), execute_args, 4, offset);
     EXPECT_EQ(end, reinterpret_cast<std::uintptr_t>(record.Out() + 3));
     EXPECT_TRUE(record.RecordMatches({expected_record[0], expected_record[1], expected_record[2]}));
 
     const std::uintptr_t format_args[] = {reinterpret_cast<std::uintptr_t>(record.Out()),
                                           reinterpret_cast<std::uintptr_t>(record.Out() + 3)};
-    const std::uintptr_t text = CallWithStackOffset(Address(Entry().format_text), format_args, 2, offset);
+    const std::uintptr_t text =
+        CallWithStackOffset(Address(Entry().format_text), format_args, 2, offset);
     ASSERT_NE(text, 0u);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(text)), expected_report);
   }

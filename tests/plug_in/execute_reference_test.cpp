@@ -13,6 +13,7 @@
 #include "loaded_plugin.h"
 #include "random_doubles.h"
 #include "reference_statistics.h"
+#include "test_platform.h"
 
 namespace plug_in_test {
 namespace {
@@ -28,8 +29,8 @@ constexpr double kLargest = std::numeric_limits<double>::max();
   if (std::isnan(expected) ? std::isnan(actual) : Bits(expected) == Bits(actual)) {
     return ::testing::AssertionSuccess();
   }
-  return ::testing::AssertionFailure() << what << ": expected " << std::hexfloat << expected
-                                       << ", got " << actual;
+  return ::testing::AssertionFailure()
+         << what << ": expected " << std::hexfloat << expected << ", got " << actual;
 }
 
 ::testing::AssertionResult SameBits(const std::vector<double>& samples,
@@ -40,9 +41,10 @@ constexpr double kLargest = std::numeric_limits<double>::max();
     return ::testing::AssertionSuccess();
   }
   return ::testing::AssertionFailure()
-         << "samples " << Describe(samples) << std::hex << "\n  expected bits " << Bits(expected.mean)
-         << ' ' << Bits(expected.sdev) << ' ' << Bits(expected.ptop) << "\n  actual bits   "
-         << Bits(actual.mean) << ' ' << Bits(actual.sdev) << ' ' << Bits(actual.ptop);
+         << "samples " << Describe(samples) << std::hex << "\n  expected bits "
+         << Bits(expected.mean) << ' ' << Bits(expected.sdev) << ' ' << Bits(expected.ptop)
+         << "\n  actual bits   " << Bits(actual.mean) << ' ' << Bits(actual.sdev) << ' '
+         << Bits(actual.ptop);
 }
 
 ::testing::AssertionResult SameBitsAsReference(const std::vector<double>& samples) {
@@ -218,7 +220,7 @@ class EveryPath : public ::testing::TestWithParam<ComputePath> {};
 // Every length up to well past both lags and their sum, each a few times,
 // then random lengths; every alignment; the full mix of awkward values. An
 // optimised build checks 100,000 runs a path, the much slower sanitizer
-// build a third of them.
+// build a third of them, memcheck fewer still (ScaledCount).
 TEST_P(EveryPath, RandomRunsMatchTheReferenceBitForBit) {
   const ComputePath& path = GetParam();
   if (!path.runs_here()) GTEST_SKIP() << path.why_not;
@@ -231,14 +233,14 @@ TEST_P(EveryPath, RandomRunsMatchTheReferenceBitForBit) {
   constexpr int kSweeps = 3;
   SampleSource source(0x5eed'0002);
   int failures = 0;
-  for (int run = 0; run < kRuns && failures < 10; ++run) {
+  const int runs = ScaledCount(kRuns);
+  for (int run = 0; run < runs && failures < 10; ++run) {
     const auto sweep_length = static_cast<std::size_t>(run) % kSweptLengths;
     const std::vector<double> samples =
         run < kSweeps * static_cast<int>(kSweptLengths) ? source.Run(sweep_length) : source.Run();
     const PlacedRun placed(samples, static_cast<std::size_t>(run) % 8);
-    const ::testing::AssertionResult same =
-        SameBits(samples, ReferenceStatistics(samples),
-                 ComputeWith(path, placed.First(), samples.size()));
+    const ::testing::AssertionResult same = SameBits(
+        samples, ReferenceStatistics(samples), ComputeWith(path, placed.First(), samples.size()));
     if (!same) ++failures;
     EXPECT_TRUE(same) << "run " << run << ", start at byte " << 8 * (run % 8) << " of a line";
   }

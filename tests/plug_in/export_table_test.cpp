@@ -36,7 +36,6 @@ std::set<std::string> EntryPoints() {
   return names;
 }
 
-
 TEST(ExportTable, EveryEntryPointResolvesByName) {
   ASSERT_EQ(EntryPoints().size(), 5u) << FPI_TEST_ENTRY_POINTS;
   for (const std::string& name : EntryPoints()) {
@@ -86,8 +85,8 @@ std::optional<std::set<std::string>> DynamicExports(const std::string& image) {
   if (!header) return std::nullopt;
   std::vector<typename Layout::SectionHeader> sections;
   for (std::uint64_t i = 0; i < header->e_shnum; ++i) {
-    const auto section = ReadAt<typename Layout::SectionHeader>(
-        image, header->e_shoff + i * header->e_shentsize);
+    const auto section =
+        ReadAt<typename Layout::SectionHeader>(image, header->e_shoff + i * header->e_shentsize);
     if (!section) return std::nullopt;
     sections.push_back(*section);
   }

@@ -4,9 +4,9 @@
 // back from its text and compared with printf's rounding of it.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstdint>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -91,14 +91,10 @@ TEST(FormatText, AnyCountButThreeGivesTheEmptyText) {
     const double* last;
   };
   const Range ranges[] = {
-      {"no values", first, first},
-      {"one value", first, first + 1},
-      {"two values", first, first + 2},
-      {"four values", first, first + 4},
-      {"five values", first, first + 5},
-      {"three values reversed", first + 3, first},
-      {"null range", nullptr, nullptr},
-      {"null first", nullptr, first + 3},
+      {"no values", first, first},       {"one value", first, first + 1},
+      {"two values", first, first + 2},  {"four values", first, first + 4},
+      {"five values", first, first + 5}, {"three values reversed", first + 3, first},
+      {"null range", nullptr, nullptr},  {"null first", nullptr, first + 3},
       {"null last", first, nullptr},
   };
   for (const Range& range : ranges) {
@@ -133,10 +129,10 @@ TEST(FormatText, ThePointerReturnedLastHoldsTheLatestReport) {
 // prefixes), and the number it shows, read back with strtod, against the
 // value rounded to six digits by printf's correctly rounded %.5e.
 ::testing::AssertionResult ShowsValueToSixDigits(const std::string& line, const std::string& label,
-                                                  double value) {
+                                                 double value) {
   const auto fail = [&]() {
-    return ::testing::AssertionFailure() << "line \"" << line << "\" for " << std::hexfloat
-                                         << value << " (" << std::defaultfloat << value << ")";
+    return ::testing::AssertionFailure() << "line \"" << line << "\" for " << std::hexfloat << value
+                                         << " (" << std::defaultfloat << value << ")";
   };
   if (line.compare(0, label.size(), label) != 0) return fail() << ": not labelled " << label;
   const std::string shown = line.substr(label.size());
@@ -212,7 +208,7 @@ class ValueSource : RandomDoubles {
       case 1: return kNaN;
       case 2: return Sign() * 0.0;
       case 3: return Sign() * std::numeric_limits<double>::denorm_min();
-      case 4: return FiniteBits(1.0);
+      case 4:
       case 5: return FiniteBits(1.0);
       // Rounding carries at six digits: 999999.5 and its scaled kin.
       case 6: return Sign() * (999999.5 + Uniform(-0.6, 0.6)) * PowerOfTen(-30, 30);
@@ -238,9 +234,9 @@ TEST(FormatText, RandomRecordsShowEachValueToSixDigits) {
     std::string line;
     for (std::size_t i = 0; i < FPI_RECORD_SIZE; ++i) {
       const bool has_line = static_cast<bool>(std::getline(lines, line));
-      const ::testing::AssertionResult shown = has_line
-          ? ShowsValueToSixDigits(line, kLabels[i], record[i])
-          : ::testing::AssertionFailure() << "missing line " << i;
+      const ::testing::AssertionResult shown =
+          has_line ? ShowsValueToSixDigits(line, kLabels[i], record[i])
+                   : ::testing::AssertionFailure() << "missing line " << i;
       if (!shown) ++failures;
       EXPECT_TRUE(shown) << "record " << Describe(record);
     }

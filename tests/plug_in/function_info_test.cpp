@@ -18,7 +18,7 @@ struct InfoEntry {
 };
 
 constexpr InfoEntry kFixedInfoTexts[] = {
-    {FPI_INFO_INTERFACE, "fpi_1.0"}, {FPI_INFO_NAME, "Statistics"},
+    {FPI_INFO_INTERFACE, "fpi_1.0"},     {FPI_INFO_NAME, "Statistics"},
     {FPI_INFO_NAME_AGAIN, "Statistics"}, {FPI_INFO_VERSION, "1.00"},
     {FPI_INFO_CATEGORY, "math"},
 };
@@ -51,8 +51,17 @@ TEST(FunctionInfo, EveryEntryIsTheSameConstantTextOnEveryCall) {
 }
 
 constexpr std::int32_t kIndexesOutsideTheTable[] = {
-    FPI_INFO_CATEGORY + 1, 7, 255, 256, 1000, std::numeric_limits<std::int32_t>::max(),
-    -1, -2, -6, -1000, std::numeric_limits<std::int32_t>::min(),
+    FPI_INFO_CATEGORY + 1,
+    7,
+    255,
+    256,
+    1000,
+    std::numeric_limits<std::int32_t>::max(),
+    -1,
+    -2,
+    -6,
+    -1000,
+    std::numeric_limits<std::int32_t>::min(),
 };
 
 TEST(FunctionInfo, IndexesOutsideTheTableGiveTheParamLabelsEmptyText) {

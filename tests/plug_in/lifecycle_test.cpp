@@ -6,14 +6,15 @@
 // This is a program of its own: a plug-in kept open by another test in the
 // same process would never be unloaded.
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "test_platform.h"
 #include "plugin_loader.h"
+#include "test_platform.h"
 
 namespace {
 
@@ -27,16 +28,20 @@ const std::vector<std::vector<double>> kRecords = {
     {1.5e27, -3e-30, 1e-6},
 };
 
-// One host session: load, identify, compute, report, unload. Returns what
-// went wrong, or the empty text.
+// One host session: load, call every entry point, report, unload. Returns
+// what went wrong, or the empty text.
 std::string LoadReportAndUnload() {
   fpi_host::LoadedPlugin plugin;
   std::string error;
   if (!fpi_host::LoadPlugin(kPluginPath, plugin, error)) return "load failed: " + error;
+  for (std::int32_t index = -1; index <= FPI_INFO_CATEGORY + 1; ++index) {
+    if (plugin.entry.get_function_info(index) == nullptr) return "no information text";
+  }
+  if (!plugin.entry.is_enable() || plugin.entry.get_param_label() == nullptr) return "not usable";
   const std::vector<double> samples = {1.0, 2.0, 3.0, 4.0};
   double record[FPI_RECORD_SIZE];
-  const double* end = plugin.entry.execute(samples.data(), samples.data() + samples.size(), 0,
-                                           record);
+  const double* end =
+      plugin.entry.execute(samples.data(), samples.data() + samples.size(), 0, record);
   const char* text = plugin.entry.format_text(record, end);
   if (text == nullptr || std::strlen(text) == 0) return "no report";
   for (const std::vector<double>& values : kRecords) {
@@ -44,13 +49,17 @@ std::string LoadReportAndUnload() {
     if (text == nullptr || std::strlen(text) == 0) return "no report";
   }
   plugin.library.Close();
-  if (plug_in_test::IsLibraryResident(kPluginPath)) return "the plug-in stayed loaded after its last close";
+  if (plug_in_test::IsLibraryResident(kPluginPath))
+    return "the plug-in stayed loaded after its last close";
   return "";
 }
 
+// A long-lived host: also the cycles that the memcheck stage of ./test.sh
+// checks for leaks and invalid accesses.
 TEST(Lifecycle, EveryUnloadRemovesThePlugInFromTheProcess) {
   ASSERT_FALSE(plug_in_test::IsLibraryResident(kPluginPath)) << "loaded before the test began";
-  for (int session = 0; session < 20; ++session) {
+  constexpr int kSessions = 1000;
+  for (int session = 0; session < kSessions; ++session) {
     const std::string problem = LoadReportAndUnload();
     ASSERT_EQ(problem, "") << "session " << session;
   }

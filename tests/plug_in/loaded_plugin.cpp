@@ -53,13 +53,13 @@ bool Always() { return true; }
 
 const std::vector<ComputePath>& ComputePaths() {
   static const std::vector<ComputePath> kPaths = {
-      {"Plain", statistics::ComputeStatisticsRecordPlain, Always, ""},
+    {"Plain", statistics::ComputeStatisticsRecordPlain, Always, ""},
 #if defined(FPI_STATISTICS_X86)
-      {"Sse2", statistics::ComputeStatisticsRecordSse2, Always, ""},
-      {"Avx2", statistics::ComputeStatisticsRecordAvx2, statistics::ProcessorHasAvx2,
-       "this processor (or its operating system) has no AVX2"},
+    {"Sse2", statistics::ComputeStatisticsRecordSse2, Always, ""},
+    {"Avx2", statistics::ComputeStatisticsRecordAvx2, statistics::ProcessorHasAvx2,
+     "this processor (or its operating system) has no AVX2"},
 #endif
-      {"FpiExecute", ExecuteThroughPlugin, Always, ""},
+    {"FpiExecute", ExecuteThroughPlugin, Always, ""},
   };
   return kPaths;
 }

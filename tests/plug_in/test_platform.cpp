@@ -68,9 +68,9 @@ char* TryMapZeroBlocksThenOne(HANDLE zeros, std::size_t zero_blocks, std::size_t
 
 char* MapZeroBlocksThenOne(std::size_t zero_blocks, std::size_t block_bytes) {
   const unsigned long long size = block_bytes;
-  HANDLE zeros = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE,
-                                    static_cast<DWORD>(size >> 32), static_cast<DWORD>(size),
-                                    nullptr);
+  HANDLE zeros =
+      CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE,
+                         static_cast<DWORD>(size >> 32), static_cast<DWORD>(size), nullptr);
   if (zeros == nullptr) return nullptr;
   char* base = nullptr;
   for (int attempt = 0; attempt < 5 && base == nullptr; ++attempt) {
@@ -192,6 +192,7 @@ bool IsLibraryResident(const char* path) {
 
 void RunOnThreads(int count, const std::function<void(int)>& body) {
   std::vector<std::thread> threads;
+  threads.reserve(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) threads.emplace_back(body, i);
   for (std::thread& thread : threads) thread.join();
 }
@@ -205,5 +206,13 @@ std::size_t HeapBytesInUse() {
 }
 
 #endif
+
+int ScaledCount(int count) {
+  const char* setting = std::getenv("FPI_TEST_SCALE_DOWN");
+  const long divisor = setting == nullptr ? 1 : std::strtol(setting, nullptr, 10);
+  if (divisor <= 1) return count;
+  const long scaled = count / divisor;
+  return scaled < 1 ? 1 : static_cast<int>(scaled);
+}
 
 }  // namespace plug_in_test

@@ -37,4 +37,10 @@ std::size_t HeapBytesInUse();
 // toolchain's native thread model, which has no std::thread.)
 void RunOnThreads(int count, const std::function<void(int)>& body);
 
+// `count` divided by the environment variable FPI_TEST_SCALE_DOWN (a whole
+// number, 1 when unset or not a positive number), at least 1: the memcheck
+// stage of ./test.sh, some fifty times slower than the processor, shortens
+// the longest loops with it. The plug-in itself reads no environment.
+int ScaledCount(int count);
+
 }  // namespace plug_in_test

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <ios>
 #include <iomanip>
+#include <ios>
 #include <limits>
 #include <locale>
 #include <sstream>
@@ -25,7 +25,9 @@ constexpr int kLowestPrefixedExponent = -8;
 constexpr int kHighestPrefixedExponent = 8;
 constexpr char kPlainPrefixes[] = "yzafpnum kMGTPEZY";
 // The same with the micro entry as 0xEC, the host display's micro sign.
-constexpr char kGlyphPrefixes[] = "yzafpn\xEC" "m kMGTPEZY";
+constexpr char kGlyphPrefixes[] =
+    "yzafpn\xEC"
+    "m kMGTPEZY";
 static_assert(sizeof kPlainPrefixes == sizeof kGlyphPrefixes);
 static_assert(sizeof kPlainPrefixes - 1 == kHighestPrefixedExponent - kLowestPrefixedExponent + 1);
 

@@ -52,14 +52,14 @@ FPI_EXPORT bool FPI_CALL FPI_IsEnable(void) FPI_NOEXCEPT { return true; }
 FPI_EXPORT const char* FPI_CALL FPI_GetParamLabel(void) FPI_NOEXCEPT { return kEmptyText; }
 
 FPI_EXPORT double* FPI_CALL FPI_Execute(const double* first, const double* last,
-                                         std::int32_t /*reserved*/, double* out) FPI_NOEXCEPT {
+                                        std::int32_t /*reserved*/, double* out) FPI_NOEXCEPT {
   if (out == nullptr) return nullptr;
   statistics::ComputeStatisticsRecord(first, ValueCount(first, last), out);
   return out + FPI_RECORD_SIZE;
 }
 
 FPI_EXPORT const char* FPI_CALL FPI_FormatText(const double* first,
-                                                const double* last) FPI_NOEXCEPT {
+                                               const double* last) FPI_NOEXCEPT {
   std::string& report = statistics::ReportText();
   report.clear();
   if (ValueCount(first, last) != FPI_RECORD_SIZE) return report.c_str();

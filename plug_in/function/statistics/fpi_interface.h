@@ -68,7 +68,7 @@ typedef const char*(FPI_CALL* FPI_GetFunctionInfoFn)(int32_t index);
 typedef bool(FPI_CALL* FPI_IsEnableFn)(void);
 typedef const char*(FPI_CALL* FPI_GetParamLabelFn)(void);
 typedef double*(FPI_CALL* FPI_ExecuteFn)(const double* first, const double* last, int32_t reserved,
-                                          double* out);
+                                         double* out);
 typedef const char*(FPI_CALL* FPI_FormatTextFn)(const double* first, const double* last);
 
 /*
@@ -95,7 +95,7 @@ FPI_EXPORT const char* FPI_CALL FPI_GetParamLabel(void) FPI_NOEXCEPT;
  * Touches no shared state; calls on different buffers may run concurrently.
  */
 FPI_EXPORT double* FPI_CALL FPI_Execute(const double* first, const double* last, int32_t reserved,
-                                         double* out) FPI_NOEXCEPT;
+                                        double* out) FPI_NOEXCEPT;
 
 /*
  * Renders the three values [first, last) (normally the buffer FPI_Execute
@@ -110,7 +110,8 @@ FPI_EXPORT double* FPI_CALL FPI_Execute(const double* first, const double* last,
  * overlap (the buffer is shared and unguarded); the other entry points may
  * run at the same time.
  */
-FPI_EXPORT const char* FPI_CALL FPI_FormatText(const double* first, const double* last) FPI_NOEXCEPT;
+FPI_EXPORT const char* FPI_CALL FPI_FormatText(const double* first,
+                                               const double* last) FPI_NOEXCEPT;
 
 #ifdef __cplusplus
 }

@@ -3,7 +3,7 @@
 // alike. Other platforms have no such routine and get none.
 #include <windows.h>
 
-namespace __gnu_cxx {
+namespace __gnu_cxx {  // NOLINT(readability-identifier-naming): the runtime's name
 // Frees what the C++ runtime keeps for the life of a process.
 void __freeres() noexcept;  // NOLINT(readability-identifier-naming): the runtime's name
 }  // namespace __gnu_cxx

@@ -34,12 +34,10 @@ void FinishStatisticsRecord(std::size_t count, double total, double m2, double l
 
 // Two samples a step; every x86-64 processor has SSE2, and so does the
 // 32-bit build by its flags.
-void ComputeStatisticsRecordSse2(const double* samples, std::size_t count,
-                                 double* record) noexcept;
+void ComputeStatisticsRecordSse2(const double* samples, std::size_t count, double* record) noexcept;
 
 // Four samples a step. Only on a processor for which ProcessorHasAvx2().
-void ComputeStatisticsRecordAvx2(const double* samples, std::size_t count,
-                                 double* record) noexcept;
+void ComputeStatisticsRecordAvx2(const double* samples, std::size_t count, double* record) noexcept;
 
 // True when the processor has AVX2 and the operating system saves the
 // 256-bit registers. Asked once, on first use.

@@ -134,8 +134,8 @@ class Pipeline {
 
     const __m128d largest = _mm_max_sd(Lanes::LargestOf(largest_), tail_largest_);
     const __m128d smallest = _mm_min_sd(Lanes::SmallestOf(smallest_), tail_smallest_);
-    FinishStatisticsRecord(count, _mm_cvtsd_f64(total_), _mm_cvtsd_f64(m2_),
-                           _mm_cvtsd_f64(largest), _mm_cvtsd_f64(smallest), record);
+    FinishStatisticsRecord(count, _mm_cvtsd_f64(total_), _mm_cvtsd_f64(m2_), _mm_cvtsd_f64(largest),
+                           _mm_cvtsd_f64(smallest), record);
   }
 
  private:
@@ -143,7 +143,8 @@ class Pipeline {
   // integer so that no pointer leaves the run either.
   FPI_ALWAYS_INLINE void Prefetch(std::size_t i) const {
     const std::uintptr_t ahead = reinterpret_cast<std::uintptr_t>(samples_ + i) + kPrefetchBytes;
-    _mm_prefetch(reinterpret_cast<const char*>(ahead), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(ahead),  // NOLINT(performance-no-int-to-ptr)
+                 _MM_HINT_T0);
   }
 
   // Stage one: the total after sample i is the total before sample i + 1.

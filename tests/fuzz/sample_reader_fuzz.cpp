@@ -1,0 +1,127 @@
+// The host's sample reader on arbitrary bytes, in each of its modes: text
+// read flat, text read as a table, a table with decimal commas, and binary.
+// Whatever the input, no crash; whatever it accepts, written back out in the
+// same mode and read again, gives the same runs: as many, as long, and each
+// sample with the same bits (any NaN for a NaN, since text does not keep a
+// payload).
+//
+// Input: the first byte picks the mode (bits 0-1) and the lines to skip
+// (bits 2-3); the rest is the input.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fuzz_target.h"
+#include "sample_reader.h"
+
+namespace {
+
+enum Mode { kFlatText = 0, kTable = 1, kDecimalCommaTable = 2, kBinary = 3 };
+
+std::string NumberText(double value, bool decimal_comma) {
+  if (std::isnan(value)) return "nan";
+  char buffer[40];
+  std::snprintf(buffer, sizeof buffer, "%.17g", value);
+  std::string text = buffer;
+  if (decimal_comma) {
+    for (char& c : text) {
+      if (c == '.') c = ',';
+    }
+  }
+  return text;
+}
+
+// The runs as a table the reader reads back into the same runs: one number
+// a line for a single run, else a header of names and one row per sample.
+std::string WriteTable(const std::vector<fpi_host::SampleRun>& runs, bool decimal_comma) {
+  const char separator = decimal_comma ? ';' : ',';
+  std::string text;
+  if (runs.size() > 1) {
+    for (std::size_t column = 0; column < runs.size(); ++column) {
+      if (column > 0) text += separator;
+      text += "r" + std::to_string(column + 1);
+    }
+    text += '\n';
+  }
+  const std::size_t rows = runs.empty() ? 0 : runs.front().samples.size();
+  for (std::size_t row = 0; row < rows; ++row) {
+    for (std::size_t column = 0; column < runs.size(); ++column) {
+      if (column > 0) text += separator;
+      text += NumberText(runs[column].samples[row], decimal_comma);
+    }
+    text += '\n';
+  }
+  return text;
+}
+
+bool SameSample(double a, double b) {
+  if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
+  std::uint64_t a_bits;
+  std::uint64_t b_bits;
+  std::memcpy(&a_bits, &a, sizeof a);
+  std::memcpy(&b_bits, &b, sizeof b);
+  return a_bits == b_bits;
+}
+
+void CheckSameRuns(const std::vector<fpi_host::SampleRun>& expected,
+                   const std::vector<fpi_host::SampleRun>& actual) {
+  FUZZ_CHECK(actual.size() == expected.size());
+  for (std::size_t run = 0; run < expected.size(); ++run) {
+    const std::vector<double>& want = expected[run].samples;
+    const std::vector<double>& got = actual[run].samples;
+    FUZZ_CHECK(got.size() == want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) FUZZ_CHECK(SameSample(got[i], want[i]));
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const auto mode = static_cast<Mode>(data[0] & 3u);
+  const std::string_view input(reinterpret_cast<const char*>(data + 1), size - 1);
+  const std::string name = "fuzz";
+
+  if (mode == kBinary) {
+    std::vector<double> samples;
+    if (fpi_host::ParseBinarySamples(input, name, samples).status != fpi_host::ReadStatus::kOk) {
+      return 0;
+    }
+    FUZZ_CHECK(samples.size() * sizeof(double) == input.size());
+    std::string bytes(samples.size() * sizeof(double), '\0');
+    if (!samples.empty()) std::memcpy(&bytes[0], samples.data(), bytes.size());
+    std::vector<double> again;
+    FUZZ_CHECK(fpi_host::ParseBinarySamples(bytes, name, again).status ==
+               fpi_host::ReadStatus::kOk);
+    FUZZ_CHECK(again.size() == samples.size());
+    FUZZ_CHECK(bytes.empty() || std::memcmp(again.data(), samples.data(), bytes.size()) == 0);
+    return 0;
+  }
+
+  fpi_host::TextLayout layout;
+  layout.skip_lines = (data[0] >> 2) & 3u;
+  layout.flat = mode == kFlatText;
+  layout.decimal_comma = mode == kDecimalCommaTable;
+  std::vector<fpi_host::SampleRun> runs;
+  if (fpi_host::ParseTextRuns(input, name, layout, runs).status != fpi_host::ReadStatus::kOk) {
+    return 0;
+  }
+  FUZZ_CHECK(!runs.empty());
+  for (const fpi_host::SampleRun& run : runs) {
+    FUZZ_CHECK(!run.samples.empty() && run.samples.size() == runs.front().samples.size());
+  }
+
+  layout.skip_lines = 0;
+  std::vector<fpi_host::SampleRun> again;
+  const fpi_host::ReadOutcome outcome =
+      fpi_host::ParseTextRuns(WriteTable(runs, layout.decimal_comma), name, layout, again);
+  if (outcome.status != fpi_host::ReadStatus::kOk)
+    fuzz::Fail(outcome.message.c_str(), __FILE__, __LINE__);
+  CheckSameRuns(runs, again);
+  return 0;
+}
