@@ -190,9 +190,9 @@ int ReadAllRuns(const RunRequest& request, std::vector<NamedRun>& runs) {
   for (const std::string& path : request.inputs) {
     const std::string name = fpi_host::InputDisplayName(path);
     progress.Start(name, InputSize(path));
-    fpi_host::ReadOutcome outcome = fpi_host::ReadSampleRuns(
-        path, request.format, request.layout, file_runs,
-        show_progress ? report : fpi_host::ReadProgress());
+    fpi_host::ReadOutcome outcome =
+        fpi_host::ReadSampleRuns(path, request.format, request.layout, file_runs,
+                                 show_progress ? report : fpi_host::ReadProgress());
     progress.Clear();
     if (outcome.status == fpi_host::ReadStatus::kOk) {
       try {
@@ -202,7 +202,8 @@ int ReadAllRuns(const RunRequest& request, std::vector<NamedRun>& runs) {
         std::size_t samples = 0;
         for (const fpi_host::SampleRun& run : file_runs) samples += run.Size();
         outcome.status = fpi_host::ReadStatus::kOutOfMemory;
-        outcome.message = name + ": not enough memory after " + std::to_string(samples) + " samples";
+        outcome.message =
+            name + ": not enough memory after " + std::to_string(samples) + " samples";
       }
     }
     std::fprintf(stderr, "%s\n", outcome.message.c_str());

@@ -181,8 +181,7 @@ ReadOutcome TableReader::ReadLines(std::string_view text) {
     if (number_ <= layout_.skip_lines) continue;
     line = TrimBlanks(line.substr(0, line.find('#')));
     if (line.empty()) continue;
-    const ReadOutcome outcome =
-        width_ == 0 ? ReadFirstLine(line, number_) : ReadRow(line, number_);
+    const ReadOutcome outcome = width_ == 0 ? ReadFirstLine(line, number_) : ReadRow(line, number_);
     if (outcome.status != ReadStatus::kOk) return outcome;
   }
   return ReadOutcome();
@@ -501,7 +500,8 @@ std::string InputDisplayName(const std::string& path) {
 ReadOutcome ParseTextRuns(std::string_view text, const std::string& name, const TextLayout& layout,
                           std::vector<SampleRun>& runs) {
   runs.clear();
-  const std::size_t lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+  const std::size_t lines =
+      static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
   TableReader reader(name, layout, lines);
   const ReadOutcome outcome = reader.ReadLines(text);
   if (outcome.status != ReadStatus::kOk) return outcome;

@@ -33,9 +33,9 @@ enum class SampleFormat { kText, kBinary };
 
 enum class ReadStatus {
   kOk,
-  kUnreadable,  // the input could not be read at all
-  kBadData,     // the input was read, but does not hold a valid run
-  kOutOfMemory, // the input's samples did not fit in memory
+  kUnreadable,   // the input could not be read at all
+  kBadData,      // the input was read, but does not hold a valid run
+  kOutOfMemory,  // the input's samples did not fit in memory
 };
 
 struct ReadOutcome {

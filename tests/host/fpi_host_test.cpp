@@ -601,11 +601,19 @@ TEST(FpiHostErrors, RunningOutOfMemoryIsAnErrorNotACrash) {
     bool needs_limit;
   };
   const Case cases[] = {
-      {"text on standard input, grown as it comes", {"run", kPlugin}, many_lines, "<stdin>", kLines,
+      {"text on standard input, grown as it comes",
+       {"run", kPlugin},
+       many_lines,
+       "<stdin>",
+       kLines,
        true},
       {"text file, allocated once", {"run", kPlugin, text}, "", text, kLines, true},
-      {"binary file that can be neither mapped nor read", {"run", "--binary", kPlugin, binary}, "",
-       binary, kBinaryBytes / 8, false},
+      {"binary file that can be neither mapped nor read",
+       {"run", "--binary", kPlugin, binary},
+       "",
+       binary,
+       kBinaryBytes / 8,
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

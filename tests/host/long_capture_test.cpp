@@ -56,9 +56,7 @@ TEST(FpiHostLongCapture, RunsBeyondThirtyTwoBitsOfSamples) {
     GTEST_SKIP() << "does not apply: a 32-bit process cannot address 2^31 doubles (16 GiB)";
   }
   const std::string path = host_test::TemporaryPath("long.bin");
-  {
-    std::ofstream create(path, std::ios::binary);
-  }
+  { std::ofstream create(path, std::ios::binary); }
   constexpr std::size_t kTailLength = std::size(kTail);
   std::filesystem::resize_file(path, (kSampleCount - kTailLength) * sizeof(double));
   {
@@ -85,9 +83,10 @@ TEST(FpiHostLongCapture, RunsBeyondThirtyTwoBitsOfSamples) {
     previous_mean = total / n;
   }
   const double n = static_cast<double>(kSampleCount);
-  const double expected[] = {total / n, std::sqrt(m2 / (n - 1.0)),
-                             *std::max_element(std::begin(kTail), std::end(kTail)) -
-                                 std::min(0.0, *std::min_element(std::begin(kTail), std::end(kTail)))};
+  const double expected[] = {
+      total / n, std::sqrt(m2 / (n - 1.0)),
+      *std::max_element(std::begin(kTail), std::end(kTail)) -
+          std::min(0.0, *std::min_element(std::begin(kTail), std::end(kTail)))};
 
   std::istringstream lines(result.out);
   std::string line;
