@@ -4,6 +4,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <exception>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -461,6 +462,12 @@ int main(int argc, char** argv) {
     // The reading of inputs says which one ran out; anything else still
     // ends with a message and a status rather than a crash.
     std::fputs("fpi_host: not enough memory\n", stderr);
+    return kFailure;
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "fpi_host: %s\n", error.what());
+    return kFailure;
+  } catch (...) {
+    std::fputs("fpi_host: unexpected failure\n", stderr);
     return kFailure;
   }
 }

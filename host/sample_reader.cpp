@@ -181,7 +181,7 @@ ReadOutcome TableReader::ReadLines(std::string_view text) {
     if (number_ <= layout_.skip_lines) continue;
     line = TrimBlanks(line.substr(0, line.find('#')));
     if (line.empty()) continue;
-    const ReadOutcome outcome = width_ == 0 ? ReadFirstLine(line, number_) : ReadRow(line, number_);
+    ReadOutcome outcome = width_ == 0 ? ReadFirstLine(line, number_) : ReadRow(line, number_);
     if (outcome.status != ReadStatus::kOk) return outcome;
   }
   return ReadOutcome();
@@ -457,8 +457,7 @@ ReadOutcome ReadBinary(const std::string& path, const std::string& name,
   while ((count = std::fread(block.data(), 1, block.size(), input.Get())) > 0) {
     size += count;
     if (count % sizeof(double) != 0) break;
-    const ReadOutcome outcome =
-        ParseBinarySamples(std::string_view(block.data(), count), name, samples);
+    ReadOutcome outcome = ParseBinarySamples(std::string_view(block.data(), count), name, samples);
     if (outcome.status != ReadStatus::kOk) return outcome;
     if (progress) progress(size);
   }
@@ -503,7 +502,7 @@ ReadOutcome ParseTextRuns(std::string_view text, const std::string& name, const 
   const std::size_t lines =
       static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
   TableReader reader(name, layout, lines);
-  const ReadOutcome outcome = reader.ReadLines(text);
+  ReadOutcome outcome = reader.ReadLines(text);
   if (outcome.status != ReadStatus::kOk) return outcome;
   return reader.Finish(runs);
 }
@@ -530,7 +529,7 @@ ReadOutcome StreamTextRuns(std::FILE* file, const std::string& name, const TextL
       if (lines_end == carried) {
         carried = filled;
       } else {
-        const ReadOutcome outcome = reader.ReadLines(std::string_view(data, lines_end));
+        ReadOutcome outcome = reader.ReadLines(std::string_view(data, lines_end));
         if (outcome.status != ReadStatus::kOk) return outcome;
         std::copy(block.begin() + static_cast<std::ptrdiff_t>(lines_end),
                   block.begin() + static_cast<std::ptrdiff_t>(filled), block.begin());
@@ -540,7 +539,7 @@ ReadOutcome StreamTextRuns(std::FILE* file, const std::string& name, const TextL
       if (carried == block.size()) block.resize(2 * block.size());
     }
     if (std::ferror(file) != 0) return Unreadable(name, errno);
-    const ReadOutcome outcome = reader.ReadLines(std::string_view(block.data(), carried));
+    ReadOutcome outcome = reader.ReadLines(std::string_view(block.data(), carried));
     if (outcome.status != ReadStatus::kOk) return outcome;
     return reader.Finish(runs);
   } catch (const std::bad_alloc&) {

@@ -95,8 +95,7 @@ ReadOutcome StreamText(const std::string& text, const fpi_host::TextLayout& layo
   const std::string path = host_test::WriteTemporaryFile("stream.txt", text);
   std::FILE* const file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) throw std::runtime_error("cannot open " + path);
-  const ReadOutcome outcome =
-      fpi_host::StreamTextRuns(file, "data.txt", layout, 0, block_size, {}, runs);
+  ReadOutcome outcome = fpi_host::StreamTextRuns(file, "data.txt", layout, 0, block_size, {}, runs);
   std::fclose(file);
   std::remove(path.c_str());
   return outcome;
