@@ -19,13 +19,7 @@
 
 #include "child_process.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define FPI_TEST_UNDER_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define FPI_TEST_UNDER_SANITIZER 1
-#endif
-#endif
+#include "under_sanitizer.h"
 
 namespace {
 
