@@ -567,7 +567,7 @@ TEST(FpiHostErrors, OutputThatCannotBeWrittenIsAFailure) {
 // called.
 TEST(FpiHostErrors, RunningOutOfMemoryIsAnErrorNotACrash) {
 #if defined(FPI_TEST_UNDER_SANITIZER)
-  GTEST_SKIP() << "AddressSanitizer cannot run under a limited address space";
+  GTEST_SKIP() << "a sanitizer runtime cannot start under a limited address space";
 #endif
   // A 32-bit host (built like this test) runs out without a limit: a
   // 5 GiB file fits neither in a view nor in a buffer.
