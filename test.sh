@@ -124,7 +124,7 @@ if wants fuzz; then
   build_preset fuzz
   fuzz_seconds=${FUZZ_SECONDS:-30}
   mkdir -p build/fuzz-run/artifacts
-  for target in decimal_text_fuzz format_prefixed_fuzz sample_reader_fuzz plug_in_fuzz; do
+  for target in decimal_text_fuzz format_prefixed_fuzz table_reader_fuzz plug_in_fuzz; do
     mkdir -p "build/fuzz-run/$target"
     echo "Fuzzing $target for ${fuzz_seconds} s"
     build/fuzz/tests/fuzz/$target -max_total_time="$fuzz_seconds" -print_final_stats=1 \

@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "capture_input.h"
 #include "plugin_loader.h"
-#include "sample_reader.h"
 
 namespace {
 
@@ -51,7 +51,7 @@ void ParseTenMillion(benchmark::State& state, const char* format, bool flat) {
     std::vector<fpi_host::SampleRun> runs;
     const fpi_host::ReadOutcome outcome = fpi_host::ParseTextRuns(text, "bench", layout, runs);
     std::size_t count = 0;
-    for (const fpi_host::SampleRun& run : runs) count += run.samples.size();
+    for (const fpi_host::SampleRun& run : runs) count += run.Size();
     if (outcome.status != fpi_host::ReadStatus::kOk || count != kSampleCount ||
         runs.size() != (flat ? 1u : 8u)) {
       state.SkipWithError("the benchmark text did not parse");
@@ -96,8 +96,9 @@ void BM_StreamTenMillionFromFile(benchmark::State& state) {
   std::ofstream(file.Path(), std::ios::binary) << text;
   for (auto _ : state) {
     std::vector<fpi_host::SampleRun> runs;
-    const fpi_host::ReadOutcome outcome = fpi_host::ReadSampleRuns(
-        file.Path(), fpi_host::SampleFormat::kText, fpi_host::TextLayout(), runs);
+    const fpi_host::ReadOutcome outcome =
+        fpi_host::ReadCapture(fpi_host::CaptureInput(file.Path()), fpi_host::SampleFormat::kText,
+                              fpi_host::TextLayout(), runs);
     std::size_t count = 0;
     for (const fpi_host::SampleRun& run : runs) count += run.Size();
     if (outcome.status != fpi_host::ReadStatus::kOk || count != kSampleCount) {
@@ -109,6 +110,49 @@ void BM_StreamTenMillionFromFile(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
 BENCHMARK(BM_StreamTenMillionFromFile)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// A two-channel capture as a logger exports it, time and volts in 5 million
+// rows (125 MB), read as fpi_host reads a file and each column computed by
+// the plug-in. Target: no slower than a bare read and std::from_chars loop,
+// about 0.35 s here.
+void BM_TwoColumnCsvEndToEnd(benchmark::State& state) {
+  fpi_host::LoadedPlugin plugin;
+  std::string error;
+  if (!fpi_host::LoadPlugin(FPI_BENCH_PLUGIN_PATH, plugin, error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  constexpr int kRows = kSampleCount / 2;
+  const TemporaryFile file("parse_bench_capture.csv");
+  {
+    std::mt19937_64 random(3);
+    std::normal_distribution<double> noise(0.0, 0.02);
+    std::string text = "time (s),ch1 (V)\n";
+    char row[64];
+    for (int i = 0; i < kRows; ++i) {
+      const double volts = 0.5 * std::sin(0.001 * i) + noise(random);
+      std::snprintf(row, sizeof row, "%.7f,%.9f\n", 1e-4 * i, volts);
+      text += row;
+    }
+    std::ofstream(file.Path(), std::ios::binary) << text;
+  }
+  for (auto _ : state) {
+    std::vector<fpi_host::SampleRun> runs;
+    const fpi_host::ReadOutcome outcome =
+        fpi_host::ReadCapture(fpi_host::CaptureInput(file.Path()), fpi_host::SampleFormat::kText,
+                              fpi_host::TextLayout(), runs);
+    if (outcome.status != fpi_host::ReadStatus::kOk || runs.size() != 2 ||
+        runs[1].Size() != kRows) {
+      state.SkipWithError("the capture was not read");
+      break;
+    }
+    for (const fpi_host::SampleRun& run : runs) {
+      benchmark::DoNotOptimize(fpi_host::ComputeRecord(plugin.entry, run.Data(), run.Size()));
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kSampleCount);
+}
+BENCHMARK(BM_TwoColumnCsvEndToEnd)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
 // Anonymous memory of this process in kB (Linux; 0 elsewhere): a mapped
 // file's pages are not in it, a copy of them would be.
@@ -149,8 +193,9 @@ void BM_BinaryCaptureEndToEnd(benchmark::State& state) {
   for (auto _ : state) {
     const long anonymous_before = AnonymousMemoryKb();
     std::vector<fpi_host::SampleRun> runs;
-    const fpi_host::ReadOutcome outcome = fpi_host::ReadSampleRuns(
-        file.Path(), fpi_host::SampleFormat::kBinary, fpi_host::TextLayout(), runs);
+    const fpi_host::ReadOutcome outcome =
+        fpi_host::ReadCapture(fpi_host::CaptureInput(file.Path()), fpi_host::SampleFormat::kBinary,
+                              fpi_host::TextLayout(), runs);
     if (outcome.status != fpi_host::ReadStatus::kOk || runs.size() != 1 ||
         runs[0].Size() != kCaptureBytes / sizeof(double)) {
       state.SkipWithError("the capture was not read");

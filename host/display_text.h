@@ -23,4 +23,12 @@ std::string DisplayTextToUtf8(std::string_view display_text);
 inline constexpr std::size_t kShownTokenLength = 40;
 std::string SafeInputText(std::string_view text, std::size_t max_length = kShownTokenLength);
 
+// A plug-in's text as it may be shown: as SafeInputText, whole, but with the
+// display's micro sign shown as "µ".
+std::string SafeDisplayText(std::string_view display_text);
+
+// The bytes of `text` up to its NUL, but no more than `max_length`: a text
+// that lacks its end must not send the host reading on.
+std::string_view BoundedText(const char* text, std::size_t max_length);
+
 }  // namespace fpi_host

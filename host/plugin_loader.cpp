@@ -3,6 +3,8 @@
 #include <cstring>
 #include <utility>
 
+#include "display_text.h"
+
 #if defined(_WIN32)
 #include <windows.h>
 #else
@@ -13,18 +15,11 @@ namespace fpi_host {
 namespace {
 
 #if defined(_WIN32)
-std::string LastSystemErrorMessage() {
-  const DWORD code = GetLastError();
-  char* buffer = nullptr;
-  const DWORD length = FormatMessageA(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<LPSTR>(&buffer), 0, nullptr);
-  std::string message = length > 0 ? std::string(buffer, length) : "error " + std::to_string(code);
-  LocalFree(buffer);
-  while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.pop_back();
-  return message;
-}
+std::string LastSystemErrorMessage() { return SystemErrorMessage(GetLastError()); }
 
+const DWORD length = FormatMessageA(
+    FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+    nullptr, code, 0, reinterpret_cast<LPSTR>(&buffer), 0, nullptr);
 bool HasDirectory(const std::string& path) {
   return path.find_first_of("/\\:") != std::string::npos;
 }
@@ -67,6 +62,19 @@ bool Resolve(const DynamicLibrary& library, const char* name, Function& function
 }
 
 }  // namespace
+
+#if defined(_WIN32)
+std::string SystemErrorMessage(unsigned long code) {
+  char* buffer = nullptr;
+  const DWORD length = FormatMessageA(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, 0, reinterpret_cast<LPSTR>(&buffer), 0, nullptr);
+  std::string message = length > 0 ? std::string(buffer, length) : "error " + std::to_string(code);
+  LocalFree(buffer);
+  while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.pop_back();
+  return message;
+}
+#endif
 
 DynamicLibrary::~DynamicLibrary() { Close(); }
 
@@ -140,15 +148,25 @@ bool LoadPlugin(const std::string& path, LoadedPlugin& plugin, std::string& erro
   }
 
   const char* tag = entry.get_function_info(FPI_INFO_INTERFACE);
-  if (tag == nullptr || std::strcmp(tag, kInterfaceTag) != 0) {
-    error = std::string("unsupported plug-in interface '") + (tag != nullptr ? tag : "") +
-            "' (expected '" + kInterfaceTag + "')";
+  if (tag == nullptr || std::strncmp(tag, kInterfaceTag, sizeof kInterfaceTag) != 0) {
+    const std::string_view shown = tag != nullptr ? BoundedText(tag, sizeof kInterfaceTag) : "";
+    error = "unsupported plug-in interface '" + SafeDisplayText(shown) + "' (expected '" +
+            kInterfaceTag + "')";
     return false;
   }
 
   plugin.library = std::move(library);
   plugin.entry = entry;
   return true;
+}
+
+std::vector<double> ComputeRecord(const PluginEntryPoints& entry, const double* first,
+                                  std::size_t count) {
+  double record[FPI_RECORD_SIZE] = {};
+  const double* const end = entry.execute(first, first + count, 0, record);
+  const std::ptrdiff_t written =
+      end >= record && end <= record + FPI_RECORD_SIZE ? end - record : 0;
+  return std::vector<double>(record, record + written);
 }
 
 }  // namespace fpi_host

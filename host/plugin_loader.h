@@ -3,7 +3,9 @@
 // undecorated name.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "fpi_interface.h"
 
@@ -58,5 +60,15 @@ inline constexpr const char kInterfaceTag[] = "fpi_1.0";
 // interface tag. On failure returns false and `error` says what went wrong:
 // the loader's message, the name of a missing entry point, or the tag found.
 bool LoadPlugin(const std::string& path, LoadedPlugin& plugin, std::string& error);
+
+// The record FPI_Execute writes for the `count` samples at `first`: the
+// values from the buffer's start to the pointer it returns.
+std::vector<double> ComputeRecord(const PluginEntryPoints& entry, const double* first,
+                                  std::size_t count);
+
+#if defined(_WIN32)
+// The system's text for an error code of GetLastError(), without its line end.
+std::string SystemErrorMessage(unsigned long code);
+#endif
 
 }  // namespace fpi_host

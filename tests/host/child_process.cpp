@@ -169,7 +169,14 @@ ChildResult RunChild(const std::string& program, const std::vector<std::string>&
                      const std::string& standard_input, const ChildPlacement& placement) {
   const std::string in_path = WriteTemporaryFile("stdin", standard_input);
   const std::string out_path = placement.output_fails ? "/dev/full" : TemporaryPath("stdout");
-  const std::string err_path = TemporaryPath("stderr");
+  std::string err_path = TemporaryPath("stderr");
+  const int terminal = placement.error_on_terminal ? posix_openpt(O_RDWR | O_NOCTTY) : -1;
+  if (placement.error_on_terminal) {
+    if (terminal < 0 || grantpt(terminal) != 0 || unlockpt(terminal) != 0) {
+      throw std::runtime_error("cannot open a pseudo-terminal");
+    }
+    err_path = ptsname(terminal);
+  }
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -231,8 +238,18 @@ ChildResult RunChild(const std::string& program, const std::vector<std::string>&
     result.out = ReadFile(out_path);
     std::remove(out_path.c_str());
   }
-  result.err = ReadFile(err_path);
-  for (const std::string& path : {in_path, err_path}) std::remove(path.c_str());
+  if (terminal < 0) {
+    result.err = ReadFile(err_path);
+    std::remove(err_path.c_str());
+  } else {
+    // What the terminal shows stays readable after the child has gone.
+    char buffer[4096];
+    for (ssize_t count = 0; (count = read(terminal, buffer, sizeof buffer)) > 0;) {
+      result.err.append(buffer, static_cast<std::size_t>(count));
+    }
+    close(terminal);
+  }
+  std::remove(in_path.c_str());
   return result;
 }
 

@@ -28,6 +28,9 @@ struct ChildPlacement {
   // (setrlimit RLIMIT_AS), so that it runs out of memory early. POSIX only:
   // Windows has no such limit for a single process.
   std::size_t address_space_limit = 0;
+  // Standard error is a pseudo-terminal, what it shows read back into
+  // ChildResult::err. POSIX only.
+  bool error_on_terminal = false;
 };
 
 // Whether RunChild can limit a child's address space on this platform.

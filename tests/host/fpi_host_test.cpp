@@ -17,7 +17,9 @@
 #include <vector>
 
 #include "child_process.h"
+#include "command_line.h"
 #include "plugin_loader.h"
+#include "progress.h"
 
 #include "under_sanitizer.h"
 
@@ -340,40 +342,6 @@ TEST(FpiHostRun, HeadsEachRunWithItsFileAndColumnWhenThereAreSeveral) {
                             second + " <==\n" + kHandWorkedRuns[2].report_utf8);
 }
 
-// The options reach the reader: each run shown is the one asked for.
-TEST(FpiHostRun, OptionsChooseTheRuns) {
-  struct Case {
-    std::vector<std::string> options;
-    std::string input;
-    std::vector<std::pair<std::string, std::vector<double>>> runs;  // heading, samples
-  };
-  const Case cases[] = {
-      {{"--column", "c", "--column", "1"},
-       "a b c\n1 2 3\n4 5 6\n",
-       {{"<stdin>: c", {3, 6}}, {"<stdin>: a", {1, 4}}}},
-      {{"--column", "b"}, "a,b\n1,2\n3,4\n", {{"", {2, 4}}}},
-      {{"--flat"}, "1 2 3\n4 5 6\n", {{"", {1, 2, 3, 4, 5, 6}}}},
-      {{"--skip", "2", "--decimal-comma"},
-       "Logger 7\n1,0 s\nU;I\n1,5;-2\n2,5;-3\n",
-       {{"<stdin>: U", {1.5, 2.5}}, {"<stdin>: I", {-2, -3}}}},
-      {{"--", "-"}, "1\n2\n", {{"", {1, 2}}}},
-      {{"--skip", "1", "--skip", "0"}, "9\n1\n2\n", {{"", {9, 1, 2}}}},  // the last one counts
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.options));
-    std::vector<std::string> arguments = {"run", kPlugin};
-    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
-    const ChildResult result = RunHost(arguments, c.input);
-    EXPECT_EQ(result.exit_status, 0) << result.err;
-    std::string expected;
-    for (const auto& [heading, samples] : c.runs) {
-      if (!heading.empty()) expected += (expected.empty() ? "==> " : "\n==> ") + heading + " <==\n";
-      expected += MicroSignAsUtf8(PluginReport(samples));
-    }
-    EXPECT_EQ(result.out, expected);
-  }
-}
-
 // The plug-in information as the plug-in itself gives it, shown quoted.
 TEST(FpiHostInfo, ShowsTheInformationTableAvailabilityAndLabel) {
   fpi_host::LoadedPlugin plugin;
@@ -456,13 +424,14 @@ TEST(FpiHostErrors, BadDataIsNamedByFileLineAndTokenAndNothingRuns) {
        "",
        2,
        bad + ":3: not a number: 'foo'\n" + missing + ": " + std::strerror(ENOENT) + "\n"},
-      {"'--' ends the options",
-       {"run", kPlugin, "--", "--raw"},
-       "1",
-       1,
-       std::string("--raw: ") + std::strerror(ENOENT) + "\n"},
       {"an empty file", {"run", kPlugin, good, empty}, "", 2, empty + ": no samples\n"},
       {"empty binary input", {"run", "--binary", kPlugin}, "", 2, "<stdin>: no samples\n"},
+      {"odd binary input of more than a block, piped",
+       {"run", "--binary", kPlugin},
+       std::string((1 << 20) + 11, '\0'),
+       2,
+       "<stdin>: size of 1048587 bytes is not a multiple of 8 (binary input holds 64-bit "
+       "doubles)\n"},
       {"a header without rows",
        {"run", kPlugin},
        "# log\ntime;\x9B"
@@ -551,12 +520,15 @@ TEST(FpiHostLoad, ABareNameMeansTheWorkingDirectoryNeverTheSearchPath) {
                             "': " + SystemLoaderMessage("./" + system_library) + "\n");
 }
 
-// A full disk must not pass for success.
+// A full disk must not pass for success, also where one large write failed
+// and left the last flush nothing to fail on.
 TEST(FpiHostErrors, OutputThatCannotBeWrittenIsAFailure) {
-  for (const std::vector<std::string>& arguments :
-       {std::vector<std::string>{"run", kPlugin}, std::vector<std::string>{"info", kPlugin}}) {
+  const std::string long_name = std::string(5000, 'n') + "\n1\n2\n";
+  const std::pair<std::vector<std::string>, std::string> runs[] = {
+      {{"run", kPlugin}, "1 2 3"}, {{"info", kPlugin}, ""}, {{"run", "--csv", kPlugin}, long_name}};
+  for (const auto& [arguments, input] : runs) {
     SCOPED_TRACE(testing::PrintToString(arguments));
-    const ChildResult result = RunHost(arguments, "1 2 3", {"", true});
+    const ChildResult result = RunHost(arguments, input, {"", true});
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_EQ(result.err, "fpi_host: cannot write the output\n");
   }
@@ -576,13 +548,15 @@ TEST(FpiHostErrors, RunningOutOfMemoryIsAnErrorNotACrash) {
     GTEST_SKIP() << "this platform cannot limit one process's address space";
   }
   // Room for the host and the plug-in, but not for 16 million samples
-  // (128 MB), let alone 5 GiB of binary samples.
+  // (128 MB), nor for a line of 80 MB, let alone 5 GiB of binary samples.
   constexpr std::size_t kLimit = std::size_t{96} << 20;
   constexpr std::size_t kLines = std::size_t{16} << 20;
   constexpr std::uintmax_t kBinaryBytes = std::uintmax_t{5} << 30;
   std::string many_lines;
   for (std::size_t i = 0; i < kLines; ++i) many_lines += "1\n";
   const std::string text = WriteTemporaryFile("many.txt", many_lines);
+  const std::string long_line = "1\n2\n3\n" + std::string(std::size_t{80} << 20, '4') + "\n";
+  const std::string long_text = WriteTemporaryFile("long_line.txt", long_line);
   const std::string binary = host_test::TemporaryPath("large.bin");
   { std::ofstream create(binary, std::ios::binary); }
   std::filesystem::resize_file(binary, kBinaryBytes);  // sparse: no disk
@@ -591,22 +565,27 @@ TEST(FpiHostErrors, RunningOutOfMemoryIsAnErrorNotACrash) {
     std::vector<std::string> arguments;
     std::string input;
     std::string name;
-    std::uintmax_t samples;
+    std::uintmax_t samples;  // read before memory ran out
+    bool at_most;            // grown as it came: where it ran out is the system's
     bool needs_limit;
   };
   const Case cases[] = {
-      {"text on standard input, grown as it comes",
-       {"run", kPlugin},
-       many_lines,
-       "<stdin>",
-       kLines,
+      {"text on standard input", {"run", kPlugin}, many_lines, "<stdin>", kLines, true, true},
+      {"text file, allocated at once", {"run", kPlugin, text}, "", text, 0, false, true},
+      {"a line beyond memory, piped", {"run", kPlugin}, long_line, "<stdin>", 3, false, true},
+      {"a line beyond memory in a file",
+       {"run", kPlugin, long_text},
+       "",
+       long_text,
+       3,
+       false,
        true},
-      {"text file, allocated once", {"run", kPlugin, text}, "", text, kLines, true},
       {"binary file that can be neither mapped nor read",
        {"run", "--binary", kPlugin, binary},
        "",
        binary,
-       kBinaryBytes / 8,
+       0,
+       false,
        false},
   };
   for (const Case& c : cases) {
@@ -622,48 +601,61 @@ TEST(FpiHostErrors, RunningOutOfMemoryIsAnErrorNotACrash) {
                                  std::regex("(.*): not enough memory after ([0-9]+) samples\n")))
         << result.err;
     EXPECT_EQ(match[1].str(), c.name);
-    EXPECT_LT(std::stoull(match[2].str()), c.samples);
+    if (c.at_most) {
+      EXPECT_LT(std::stoull(match[2].str()), c.samples);
+    } else {
+      EXPECT_EQ(std::stoull(match[2].str()), c.samples);
+    }
   }
+  std::remove(long_text.c_str());
   std::remove(text.c_str());
   std::remove(binary.c_str());
 }
 
-TEST(FpiHostErrors, UsageErrorsPrintTheUsage) {
-  const std::vector<std::vector<std::string>> usage_errors = {
-      {},
-      {"bogus"},
-      {"run"},
-      {"run", "--binary"},
-      {"run", "--bogus", kPlugin},
-      {"run", kPlugin, "-", "-"},
-      {"run", kPlugin, "--column"},
-      {"run", "--column", "0", kPlugin},
-      {"run", "--skip", "-1", kPlugin},
-      {"run", "--skip", "1x", kPlugin},
-      {"run", "--binary", "--decimal-comma", kPlugin},
-      {"run", "--flat", kPlugin, "--column", "2"},
-      {"info"},
-      {"info", kPlugin, "extra"},
-  };
-  for (const std::vector<std::string>& arguments : usage_errors) {
-    SCOPED_TRACE(testing::PrintToString(arguments));
-    const ChildResult result = RunHost(arguments);
-    EXPECT_EQ(result.exit_status, 2);
-    EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err.rfind("fpi_host: ", 0), 0u) << result.err;
-    EXPECT_NE(result.err.find("\nUsage: fpi_host info PLUGIN\n"), std::string::npos) << result.err;
+#if !defined(_WIN32)
+// The progress of a large input is drawn on standard error only when it is a
+// terminal, and wiped: `run --csv > out.csv` typed at a terminal must get
+// the results alone.
+TEST(FpiHostProgress, IsDrawnOnATerminalStandardErrorAndNowhereElse) {
+  const std::string path = host_test::TemporaryPath("progress.bin");
+  { std::ofstream create(path, std::ios::binary); }
+  const std::uintmax_t bytes = fpi_host::kProgressThresholdBytes + 8;
+  std::filesystem::resize_file(path, bytes);  // sparse zeros
+  const std::string csv =
+      "file,column,count,mean,sdev,ptp\n" + path + ",," + std::to_string(bytes / 8) + ",0,0,0\n";
+  for (const bool quiet : {false, true}) {
+    for (const bool terminal : {true, false}) {
+      SCOPED_TRACE(std::string(quiet ? "--quiet, " : "") + (terminal ? "terminal" : "file"));
+      std::vector<std::string> arguments = {"run", "--csv", "--binary", kPlugin, path};
+      if (quiet) arguments.emplace_back("--quiet");
+      host_test::ChildPlacement placement;
+      placement.error_on_terminal = terminal;
+      const ChildResult result = RunHost(arguments, "", placement);
+      EXPECT_EQ(result.exit_status, 0) << result.err;
+      EXPECT_EQ(result.out, csv);
+      if (terminal && !quiet) {
+        EXPECT_EQ(result.err.rfind("\r" + path + "    0%  0 MB/s", 0), 0u) << result.err;
+        EXPECT_EQ(result.err.back(), '\r') << "the line is wiped when the reading ends";
+      } else {
+        EXPECT_EQ(result.err, "");
+      }
+    }
   }
+  std::remove(path.c_str());
 }
+#endif
 
-TEST(FpiHostHelp, PrintsUsageAndExitStatusesToStandardOutput) {
-  for (const char* option : {"-h", "--help"}) {
-    SCOPED_TRACE(option);
-    const ChildResult result = RunHost({option});
-    EXPECT_EQ(result.exit_status, 0);
-    EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.out.rfind("Usage: fpi_host info PLUGIN\n", 0), 0u) << result.out;
-    EXPECT_NE(result.out.find("Exit status:"), std::string::npos) << result.out;
-  }
+// The command line's cases are tested in process; here only that a usage
+// error and --help reach the right stream with the right status.
+TEST(FpiHostUsage, ErrorsGoToStandardErrorAndHelpToStandardOutput) {
+  ChildResult result = RunHost({"run", kPlugin, "-", "-"});
+  EXPECT_EQ(result.exit_status, 2);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, fpi_host::UsageMessage("standard input ('-') named more than once"));
+  result = RunHost({"--help"});
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.out, fpi_host::HelpText());
 }
 
 }  // namespace

@@ -34,21 +34,27 @@ TEST(ExecuteLongRun, CountsBeyondThirtyTwoBits) {
   char* const base = MapZeroBlocksThenOne(kZeroBlocks, kBlockBytes);
   if (base == nullptr) GTEST_SKIP() << "cannot map a run of " << kLongRunLength << " samples";
   double* const samples = reinterpret_cast<double*>(base);
-  samples[kLongRunLength - 1] = 1.0;
 
-  double record[3] = {};
-  double* const end = Entry().execute(samples, samples + kLongRunLength, 0, record);
+  // Whole vectors to the end, and a run whose last three samples past 2^31
+  // are left to the vector paths' scalar tail.
+  for (const std::size_t length : {kLongRunLength, kLongRunLength - 1}) {
+    SCOPED_TRACE(length);
+    samples[length - 1] = 1.0;
+    double record[3] = {};
+    double* const end = Entry().execute(samples, samples + length, 0, record);
+    samples[length - 1] = 0.0;
+    ASSERT_EQ(end, record + 3);
+
+    // Worked out for zeros followed by a single 1: only the last sample
+    // deviates, by 1 from a mean of 0, so M2 = (n - 1) / n.
+    const double n = static_cast<double>(length);
+    const double expected_mean = 1.0 / n;
+    const double expected_sdev = std::sqrt(((n - 1.0) * 1.0 * 1.0 / n) / (n - 1.0));
+    EXPECT_EQ(Bits(record[0]), Bits(expected_mean)) << record[0];
+    EXPECT_EQ(Bits(record[1]), Bits(expected_sdev)) << record[1];
+    EXPECT_EQ(Bits(record[2]), Bits(1.0)) << record[2];
+  }
   UnmapZeroBlocksThenOne(base, kZeroBlocks, kBlockBytes);
-  ASSERT_EQ(end, record + 3);
-
-  // Worked out for zeros followed by a single 1: only the last sample
-  // deviates, by 1 from a mean of 0, so M2 = (n - 1) / n.
-  const double n = static_cast<double>(kLongRunLength);
-  const double expected_mean = 1.0 / n;
-  const double expected_sdev = std::sqrt(((n - 1.0) * 1.0 * 1.0 / n) / (n - 1.0));
-  EXPECT_EQ(Bits(record[0]), Bits(expected_mean)) << record[0];
-  EXPECT_EQ(Bits(record[1]), Bits(expected_sdev)) << record[1];
-  EXPECT_EQ(Bits(record[2]), Bits(1.0)) << record[2];
 }
 
 }  // namespace

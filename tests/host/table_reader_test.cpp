@@ -1,4 +1,4 @@
-#include "sample_reader.h"
+#include "table_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "capture_input.h"
 #include "child_process.h"
 
 namespace {
@@ -55,13 +56,16 @@ void ExpectSamples(const std::vector<double>& actual, const std::vector<double>&
 
 using Runs = std::vector<fpi_host::SampleRun>;
 
+std::vector<double> Samples(const fpi_host::SampleRun& run) {
+  return std::vector<double>(run.Data(), run.Data() + run.Size());
+}
+
 void ExpectRuns(const Runs& actual, const Runs& expected) {
   ASSERT_EQ(actual.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
     SCOPED_TRACE("run " + std::to_string(i));
-    EXPECT_EQ(actual[i].column, expected[i].column);
-    ExpectSamples(std::vector<double>(actual[i].Data(), actual[i].Data() + actual[i].Size()),
-                  expected[i].samples);
+    EXPECT_EQ(actual[i].Column(), expected[i].Column());
+    ExpectSamples(Samples(actual[i]), Samples(expected[i]));
   }
 }
 
@@ -179,6 +183,28 @@ TEST(ParseTextRuns, ReadsEveryColumnAsARun) {
        {},
        {{"", {3.14159265358979323846264338327950288}}}},
       {"correctly rounded halfway case", "9007199254740993", {}, {{"", {9007199254740992.0}}}},
+      {"quoted header cell holding the separator",
+       "\"Time, s\",U\n0,1\n1,3\n",
+       {},
+       {{"Time, s", {0, 1}}, {"U", {1, 3}}}},
+      {"every field quoted, quotes doubled, '#' quoted",
+       "\"say \"\"hi\"\"\", \"n #1\" # note\n\"1\",\"-2.5\"\n3, \"4\"",
+       {},
+       {{"say \"hi\"", {1, 3}}, {"n #1", {-2.5, 4}}}},
+      {"quoted decimal commas",
+       "\"x\";\"y\"\n\"1,5\";2",
+       DecimalComma(),
+       {{"x", {1.5}}, {"y", {2}}}},
+      {"quoted names between blanks", "\"t s\"  \"u\"\n1 2\n", {}, {{"t s", {1}}, {"u", {2}}}},
+      {"an instrument's preamble",
+       ";Device,M2K\n;Sample rate,1e+07\n\nSample,CH1(V)\n0,1\n1,3\n",
+       {},
+       {{"Sample", {0, 1}}, {"CH1(V)", {1, 3}}}},
+      {"a preamble of one line", ";Recorded\nt,v\n1,2\n", {}, {{"t", {1}}, {"v", {2}}}},
+      {"a ';' header that starts the table",
+       ";a;b\n1;2;3\n4;5;6",
+       {},
+       {{"column 1", {1, 4}}, {"a", {2, 5}}, {"b", {3, 6}}}},
   };
   for (const GoodText& c : cases) {
     SCOPED_TRACE(c.what);
@@ -249,6 +275,15 @@ TEST(ParseTextRuns, NamesTheFirstFaultAndShowsItsTextSafely) {
       {"a,b\n1,2\n", Columns({"a", "3"}), "data.txt: no column '3'"},
       {"1 2\n3 4", Columns({"a"}), "data.txt: no column 'a'"},
       {"\x1B[31m\tv\n", {}, "data.txt: \\x1B[31m: no samples\ndata.txt: v: no samples"},
+      {"a,b\n\"1,2\n", {}, "data.txt:2: field 1 has no closing quote"},
+      {"\"a\" \"b\n", {}, "data.txt:1: field 2 has no closing quote"},
+      {"a,b\n\"1,5\",2\n",
+       {},
+       "data.txt:2: not a number: '1,5' (decimal commas need --decimal-comma)"},
+      {";Device,M2K\n;Rate,1e7\n", {}, "data.txt: no samples"},
+      {";Device,M2K\n",
+       {},
+       "data.txt:1: fields separated by both ',' and ';' (decimal commas need --decimal-comma)"},
   };
   for (const BadText& c : cases) {
     SCOPED_TRACE(c.text);
@@ -283,6 +318,7 @@ TEST(StreamTextRuns, GivesWhatTheWholeTextGivesWhereverABlockEnds) {
       {"a fault after a block's worth of lines", "1 2\n3 4\n5 6\n7 8\n9 x\n", {}, {}},
       {"a row too short at the end", "a,b\n1,2\n3,4\n5", {}, {}},
       {"flat rows of any width", "1 2 3\n4\n5 6\r\n", Flat(), {}},
+      {"preamble and quotes", ";Device,M2K\n\"a \"\"b\"\"\",c\n\"1\",2\n\"3\",4", {}, {}},
   };
   for (const GoodText& c : cases) {
     SCOPED_TRACE(c.what);
@@ -308,7 +344,7 @@ TEST(ParseTextRuns, RoundTripsRandomDoublesWrittenWithPrintfIntoTheirColumns) {
     SCOPED_TRACE(separator);
     std::mt19937_64 random(12345);
     std::string text = "# random doubles\r\n";
-    Runs written(kWidth);
+    std::vector<std::vector<double>> columns(kWidth);
     for (int i = 0; i < 20000; ++i) {
       const std::uint64_t bits = random();
       double value = FromBits(i % 4 == 0 ? bits >> 12 : bits);  // every fourth one subnormal
@@ -318,8 +354,11 @@ TEST(ParseTextRuns, RoundTripsRandomDoublesWrittenWithPrintfIntoTheirColumns) {
       const std::size_t column = static_cast<std::size_t>(i) % kWidth;
       text += number;
       text += column + 1 == kWidth ? "\r\n" : separator;
-      written[column].column = "column " + std::to_string(column + 1);
-      written[column].samples.push_back(value);
+      columns[column].push_back(value);
+    }
+    Runs written;
+    for (std::size_t column = 0; column < kWidth; ++column) {
+      written.emplace_back("column " + std::to_string(column + 1), columns[column]);
     }
     Runs runs;
     const ReadOutcome outcome = fpi_host::ParseTextRuns(text, "random.txt", {}, runs);
@@ -373,35 +412,37 @@ TEST(ParseBinarySamples, AcceptsEmptyInputAndRefusesPartialDoubles) {
   }
 }
 
-TEST(ReadSampleRuns, ReadsATextFileAndABinaryFile) {
+TEST(ReadCapture, ReadsATextFileAndABinaryFile) {
   const std::string text_path = host_test::WriteTemporaryFile("run.txt", "# volts\n1;2\n3;4\n");
   const fpi_host::TextLayout layout;
   Runs runs;
-  ReadOutcome outcome =
-      fpi_host::ReadSampleRuns(text_path, fpi_host::SampleFormat::kText, layout, runs);
+  ReadOutcome outcome = fpi_host::ReadCapture(fpi_host::CaptureInput(text_path),
+                                              fpi_host::SampleFormat::kText, layout, runs);
   EXPECT_EQ(outcome.status, ReadStatus::kOk) << outcome.message;
   ExpectRuns(runs, {{"column 1", {1, 3}}, {"column 2", {2, 4}}});
 
   const std::string binary_path =
       host_test::WriteTemporaryFile("run.bin", LittleEndianBytes(Bits(-1.5)));
-  outcome = fpi_host::ReadSampleRuns(binary_path, fpi_host::SampleFormat::kBinary, layout, runs);
+  outcome = fpi_host::ReadCapture(fpi_host::CaptureInput(binary_path),
+                                  fpi_host::SampleFormat::kBinary, layout, runs);
   EXPECT_EQ(outcome.status, ReadStatus::kOk) << outcome.message;
   ExpectRuns(runs, {{"", {-1.5}}});
   std::remove(text_path.c_str());
   std::remove(binary_path.c_str());
 }
 
-TEST(ReadSampleRuns, GivesTheFileNameAndTheSystemsReason) {
+TEST(ReadCapture, GivesTheFileNameAndTheSystemsReason) {
   const std::string missing = host_test::TemporaryPath("missing.txt");
   const fpi_host::TextLayout layout;
   Runs runs;
-  ReadOutcome outcome =
-      fpi_host::ReadSampleRuns(missing, fpi_host::SampleFormat::kText, layout, runs);
+  ReadOutcome outcome = fpi_host::ReadCapture(fpi_host::CaptureInput(missing),
+                                              fpi_host::SampleFormat::kText, layout, runs);
   EXPECT_EQ(outcome.status, ReadStatus::kUnreadable);
   EXPECT_EQ(outcome.message, missing + ": " + std::strerror(ENOENT));
 
   const std::string directory = testing::TempDir();
-  outcome = fpi_host::ReadSampleRuns(directory, fpi_host::SampleFormat::kText, layout, runs);
+  outcome = fpi_host::ReadCapture(fpi_host::CaptureInput(directory), fpi_host::SampleFormat::kText,
+                                  layout, runs);
   EXPECT_EQ(outcome.status, ReadStatus::kUnreadable);
   EXPECT_EQ(outcome.message, directory + ": " + std::strerror(host_test::kOpenDirectoryError));
 }

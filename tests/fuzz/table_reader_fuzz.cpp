@@ -1,4 +1,4 @@
-// The host's sample reader on arbitrary bytes, in each of its modes: text
+// The host's table reader on arbitrary bytes, in each of its modes: text
 // read flat, text read as a table, a table with decimal commas, and binary.
 // Whatever the input, no crash; whatever it accepts, written back out in the
 // same mode and read again, gives the same runs: as many, as long, and each
@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "fuzz_target.h"
-#include "sample_reader.h"
+#include "table_reader.h"
 
 namespace {
 
@@ -36,23 +36,32 @@ std::string NumberText(double value, bool decimal_comma) {
   return text;
 }
 
+// A field as spreadsheets quote it.
+std::string Quoted(const std::string& field) {
+  std::string quoted = "\"";
+  for (const char c : field) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return quoted + "\"";
+}
+
 // The runs as a table the reader reads back into the same runs: one number
-// a line for a single run, else a header of names and one row per sample.
+// a line for a single run, else a header of the names, quoted, and one row
+// per sample, every other number quoted too.
 std::string WriteTable(const std::vector<fpi_host::SampleRun>& runs, bool decimal_comma) {
   const char separator = decimal_comma ? ';' : ',';
   std::string text;
   if (runs.size() > 1) {
     for (std::size_t column = 0; column < runs.size(); ++column) {
       if (column > 0) text += separator;
-      text += "r" + std::to_string(column + 1);
+      text += Quoted(runs[column].Column());
     }
     text += '\n';
   }
-  const std::size_t rows = runs.empty() ? 0 : runs.front().samples.size();
+  const std::size_t rows = runs.empty() ? 0 : runs.front().Size();
   for (std::size_t row = 0; row < rows; ++row) {
     for (std::size_t column = 0; column < runs.size(); ++column) {
       if (column > 0) text += separator;
-      text += NumberText(runs[column].samples[row], decimal_comma);
+      const std::string number = NumberText(runs[column].Data()[row], decimal_comma);
+      text += (row + column) % 2 == 0 ? number : Quoted(number);
     }
     text += '\n';
   }
@@ -72,10 +81,12 @@ void CheckSameRuns(const std::vector<fpi_host::SampleRun>& expected,
                    const std::vector<fpi_host::SampleRun>& actual) {
   FUZZ_CHECK(actual.size() == expected.size());
   for (std::size_t run = 0; run < expected.size(); ++run) {
-    const std::vector<double>& want = expected[run].samples;
-    const std::vector<double>& got = actual[run].samples;
-    FUZZ_CHECK(got.size() == want.size());
-    for (std::size_t i = 0; i < want.size(); ++i) FUZZ_CHECK(SameSample(got[i], want[i]));
+    const fpi_host::SampleRun& want = expected[run];
+    const fpi_host::SampleRun& got = actual[run];
+    FUZZ_CHECK(expected.size() == 1 || got.Column() == want.Column());
+    FUZZ_CHECK(got.Size() == want.Size());
+    for (std::size_t i = 0; i < want.Size(); ++i)
+      FUZZ_CHECK(SameSample(got.Data()[i], want.Data()[i]));
   }
 }
 
@@ -113,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   FUZZ_CHECK(!runs.empty());
   for (const fpi_host::SampleRun& run : runs) {
-    FUZZ_CHECK(!run.samples.empty() && run.samples.size() == runs.front().samples.size());
+    FUZZ_CHECK(run.Size() != 0 && run.Size() == runs.front().Size());
   }
 
   layout.skip_lines = 0;

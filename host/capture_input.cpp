@@ -1,0 +1,260 @@
+#include "capture_input.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <new>
+#include <stdexcept>
+#include <system_error>
+#include <utility>
+
+#include "mapped_file.h"
+#include "progress.h"
+#include "standard_streams.h"
+
+namespace fpi_host {
+namespace {
+
+constexpr char kStandardInputArgument[] = "-";
+constexpr char kStandardInputName[] = "<stdin>";
+
+// Only on a little-endian processor are a binary file's bytes already the
+// doubles; elsewhere they are read and converted, never used in place.
+constexpr bool kLittleEndian =
+#if defined(_WIN32) || (defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__)
+    true;
+#else
+    false;
+#endif
+
+// Stretches in which a mapped file is faulted in while progress is shown.
+constexpr std::size_t kMappedStretch = std::size_t{32} << 20;
+
+ReadOutcome Unreadable(const std::string& name, int error_number) {
+  return {ReadStatus::kUnreadable, name + ": " + std::strerror(error_number)};
+}
+
+ReadOutcome OutOfMemory(const std::string& name, std::size_t samples) {
+  return {ReadStatus::kOutOfMemory,
+          name + ": not enough memory after " + std::to_string(samples) + " samples"};
+}
+
+// Runs `read`; samples beyond what memory, or a vector, can hold end it
+// with a message saying how many were read.
+template <typename Read, typename Count>
+ReadOutcome WithinMemory(const std::string& name, Read&& read, Count&& count) {
+  try {
+    return read();
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  return OutOfMemory(name, count());
+}
+
+// The input open for reading, and closed again if it was opened here.
+class InputFile {
+ public:
+  explicit InputFile(const CaptureInput& input) {
+    errno = 0;
+    file_ = input.is_standard_input ? stdin : std::fopen(input.path.c_str(), "rb");
+    error_ = errno;
+    owned_ = !input.is_standard_input;
+  }
+  ~InputFile() {
+    if (owned_ && file_ != nullptr) std::fclose(file_);
+  }
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  std::FILE* Get() const { return file_; }
+  int OpenError() const { return error_; }
+
+ private:
+  std::FILE* file_ = nullptr;
+  bool owned_ = false;
+  int error_ = 0;
+};
+
+// The lines of a regular file, counted a block at a time, or 0 for anything
+// else (a pipe cannot be read twice). The file is left at its start.
+std::size_t CountLines(const CaptureInput& input, std::FILE* file) {
+  if (!input.is_regular_file) return 0;
+  std::vector<char> block(kTextBlockSize);
+  std::size_t lines = 1;
+  std::size_t count = 0;
+  while ((count = std::fread(block.data(), 1, block.size(), file)) > 0) {
+    lines += static_cast<std::size_t>(std::count(block.data(), block.data() + count, '\n'));
+  }
+  const bool read = std::ferror(file) == 0;
+  std::rewind(file);  // also clears the error, for the reading to find again
+  return read ? lines : 0;
+}
+
+// Binary input that cannot be mapped, read into one buffer; the size only
+// reserves it, the reading itself decides.
+ReadOutcome ReadBinary(const CaptureInput& input, const ReadProgress& progress,
+                       std::vector<double>& samples) {
+  InputFile file(input);
+  if (file.Get() == nullptr) return Unreadable(input.name, file.OpenError());
+  if (input.size / sizeof(double) > samples.max_size()) throw std::bad_alloc();
+  samples.reserve(static_cast<std::size_t>(input.size / sizeof(double)));
+  std::vector<char> block(kTextBlockSize);
+  std::uint64_t size = 0;
+  std::size_t count = 0;
+  errno = 0;
+  // fread fills every block but the last, so only the end can be cut short.
+  while ((count = std::fread(block.data(), 1, block.size(), file.Get())) > 0) {
+    size += count;
+    if (count % sizeof(double) != 0) break;
+    ParseBinarySamples(std::string_view(block.data(), count), input.name, samples);
+    if (progress) progress(size);
+  }
+  if (std::ferror(file.Get()) != 0) return Unreadable(input.name, errno);
+  if (size % sizeof(double) != 0) {
+    while ((count = std::fread(block.data(), 1, block.size(), file.Get())) > 0) size += count;
+    return BadBinarySize(input.name, size);
+  }
+  return samples.empty() ? NoSamples(input.name) : ReadOutcome();
+}
+
+// A binary file mapped in place, or null when it cannot be, for the caller
+// to read it instead.
+std::shared_ptr<const MappedFile> MapBinary(const CaptureInput& input) {
+  if (!kLittleEndian || !input.is_regular_file) return nullptr;
+  auto mapping = std::make_shared<MappedFile>();
+  return mapping->Map(input.path) ? mapping : nullptr;
+}
+
+ReadOutcome ReadBinaryRun(const CaptureInput& input, const ReadProgress& progress,
+                          std::vector<SampleRun>& runs) {
+  if (const std::shared_ptr<const MappedFile> mapping = MapBinary(input)) {
+    if (mapping->Size() % sizeof(double) != 0) return BadBinarySize(input.name, mapping->Size());
+    for (std::size_t offset = 0; progress && offset < mapping->Size(); offset += kMappedStretch) {
+      mapping->Prefetch(offset, kMappedStretch);
+      progress(std::min<std::uint64_t>(offset + kMappedStretch, mapping->Size()));
+    }
+    // The mapping's address is page-aligned, so its doubles are aligned too.
+    const auto* const first = reinterpret_cast<const double*>(mapping->Data());
+    runs.emplace_back(std::string(), first, mapping->Size() / sizeof(double), mapping);
+    return ReadOutcome();
+  }
+  std::vector<double> samples;
+  return WithinMemory(
+      input.name,
+      [&] {
+        ReadOutcome outcome = ReadBinary(input, progress, samples);
+        if (outcome.status == ReadStatus::kOk) runs.emplace_back(std::string(), std::move(samples));
+        return outcome;
+      },
+      [&] { return samples.size(); });
+}
+
+}  // namespace
+
+bool NamesStandardInput(const std::string& argument) { return argument == kStandardInputArgument; }
+
+CaptureInput::CaptureInput(const std::string& argument)
+    : is_standard_input(NamesStandardInput(argument)) {
+  name = is_standard_input ? kStandardInputName : argument;
+  if (is_standard_input) return;
+  path = argument;
+  std::error_code error;
+  is_regular_file = std::filesystem::is_regular_file(path, error);
+  const std::uintmax_t file_size = is_regular_file ? std::filesystem::file_size(path, error) : 0;
+  size = error ? 0 : file_size;
+}
+
+std::vector<CaptureInput> ResolveInputs(const std::vector<std::string>& arguments) {
+  if (arguments.empty()) return {CaptureInput(kStandardInputArgument)};
+  return std::vector<CaptureInput>(arguments.begin(), arguments.end());
+}
+
+ReadOutcome StreamTextRuns(std::FILE* file, const std::string& name, const TextLayout& layout,
+                           std::size_t line_count, std::size_t block_size,
+                           const ReadProgress& progress, std::vector<SampleRun>& runs) {
+  runs.clear();
+  TableReader reader(name, layout, line_count);
+  const auto read = [&] {
+    std::vector<char> block(std::max<std::size_t>(block_size, 1));
+    std::size_t carried = 0;  // the start of a line whose end is still to come
+    std::uint64_t bytes_read = 0;
+    std::size_t count = 0;
+    errno = 0;
+    while ((count = std::fread(block.data() + carried, 1, block.size() - carried, file)) > 0) {
+      bytes_read += count;
+      if (progress) progress(bytes_read);
+      const std::size_t filled = carried + count;
+      // Only the new bytes can hold a line end: the carried ones hold none.
+      const char* const data = block.data();
+      std::size_t lines_end = filled;
+      while (lines_end > carried && data[lines_end - 1] != '\n') --lines_end;
+      if (lines_end == carried) {
+        carried = filled;
+      } else {
+        ReadOutcome outcome = reader.ReadLines(std::string_view(data, lines_end));
+        if (outcome.status != ReadStatus::kOk) return outcome;
+        std::copy(block.begin() + static_cast<std::ptrdiff_t>(lines_end),
+                  block.begin() + static_cast<std::ptrdiff_t>(filled), block.begin());
+        carried = filled - lines_end;
+      }
+      // A line longer than a block makes the block grow to hold it.
+      if (carried == block.size()) block.resize(2 * block.size());
+    }
+    if (std::ferror(file) != 0) return Unreadable(name, errno);
+    ReadOutcome outcome = reader.ReadLines(std::string_view(block.data(), carried));
+    return outcome.status != ReadStatus::kOk ? outcome : reader.Finish(runs);
+  };
+  ReadOutcome outcome = WithinMemory(name, read, [&] { return reader.SampleCount(); });
+  if (outcome.status == ReadStatus::kOutOfMemory) runs.clear();
+  return outcome;
+}
+
+ReadOutcome ReadCapture(const CaptureInput& input, SampleFormat format, const TextLayout& layout,
+                        std::vector<SampleRun>& runs, const ReadProgress& progress) {
+  runs.clear();
+  if (format == SampleFormat::kBinary) return ReadBinaryRun(input, progress, runs);
+  InputFile file(input);
+  if (file.Get() == nullptr) return Unreadable(input.name, file.OpenError());
+  return StreamTextRuns(file.Get(), input.name, layout, CountLines(input, file.Get()),
+                        kTextBlockSize, progress, runs);
+}
+
+std::vector<ReadOutcome> ReadAllCaptures(const std::vector<CaptureInput>& inputs,
+                                         SampleFormat format, const TextLayout& layout, bool quiet,
+                                         std::vector<NamedRun>& runs) {
+  std::uint64_t total_bytes = 0;
+  for (const CaptureInput& input : inputs) total_bytes += input.size;
+  const bool show_progress =
+      !quiet && StandardErrorIsTerminal() && total_bytes > kProgressThresholdBytes;
+  ProgressLine progress(stderr, show_progress);
+  const ReadProgress report = [&progress](std::uint64_t bytes_read) {
+    progress.Update(bytes_read);
+  };
+  std::vector<ReadOutcome> failures;
+  std::vector<SampleRun> input_runs;
+  for (const CaptureInput& input : inputs) {
+    progress.Start(input.name, input.size);
+    ReadOutcome outcome =
+        ReadCapture(input, format, layout, input_runs, show_progress ? report : ReadProgress());
+    progress.Clear();
+    if (outcome.status == ReadStatus::kOk) {
+      outcome = WithinMemory(
+          input.name,
+          [&] {
+            for (SampleRun& run : input_runs) runs.push_back({input.name, std::move(run)});
+            return ReadOutcome();
+          },
+          [&] {
+            std::size_t samples = 0;
+            for (const SampleRun& run : input_runs) samples += run.Size();
+            return samples;
+          });
+    }
+    if (outcome.status != ReadStatus::kOk) failures.push_back(std::move(outcome));
+  }
+  return failures;
+}
+
+}  // namespace fpi_host

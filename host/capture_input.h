@@ -1,0 +1,77 @@
+// capture_input: the inputs named on the command line, read into runs.
+//
+// Owns what a name means ("-" is standard input, decided here and nowhere
+// else), an input's size, the reading itself (text streamed a block at a
+// time, binary files mapped in place where they can be and read where they
+// cannot), the progress line while large inputs are read, and running out
+// of memory. A text run costs its samples and one block; a mapped run costs
+// no copy at all.
+//
+// Must not parse text (table_reader does), call the plug-in, or write
+// anything but the progress line.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "table_reader.h"
+
+namespace fpi_host {
+
+enum class SampleFormat { kText, kBinary };
+
+// An input as named on the command line, resolved once.
+struct CaptureInput {
+  explicit CaptureInput(const std::string& argument);
+
+  std::string path;  // as named; empty for standard input
+  std::string name;  // in messages and headings: the path, or "<stdin>"
+  bool is_standard_input = false;
+  bool is_regular_file = false;
+  std::uint64_t size = 0;  // of a regular file; 0 when known only once read
+};
+
+// Whether `argument` names standard input.
+bool NamesStandardInput(const std::string& argument);
+
+// The inputs of `arguments`; none means standard input.
+std::vector<CaptureInput> ResolveInputs(const std::vector<std::string>& arguments);
+
+// Told, now and then, how many bytes of the input have been read.
+using ReadProgress = std::function<void(std::uint64_t bytes_read)>;
+
+// About how much text is read and parsed at a time.
+inline constexpr std::size_t kTextBlockSize = std::size_t{1} << 20;
+
+// Reads text from `file` a block of `block_size` bytes at a time into the
+// runs of its table; `line_count`, when not 0, is how many lines the input
+// holds, so that the runs are allocated once.
+ReadOutcome StreamTextRuns(std::FILE* file, const std::string& name, const TextLayout& layout,
+                           std::size_t line_count, std::size_t block_size,
+                           const ReadProgress& progress, std::vector<SampleRun>& runs);
+
+// Reads one input into `runs`; binary input ignores `layout` and is one
+// run, which must not be empty. An input that cannot be opened is
+// kUnreadable with the system's reason; samples beyond the memory to be had
+// are kOutOfMemory, "NAME: not enough memory after N samples".
+ReadOutcome ReadCapture(const CaptureInput& input, SampleFormat format, const TextLayout& layout,
+                        std::vector<SampleRun>& runs, const ReadProgress& progress = {});
+
+struct NamedRun {
+  std::string input;  // the input's name
+  SampleRun run;
+};
+
+// Reads every input before the plug-in sees any, so that bad data never
+// yields a partial set of results, and returns every failure, in the
+// order of the inputs. On a terminal, unless `quiet`, large inputs show
+// their progress on standard error.
+std::vector<ReadOutcome> ReadAllCaptures(const std::vector<CaptureInput>& inputs,
+                                         SampleFormat format, const TextLayout& layout, bool quiet,
+                                         std::vector<NamedRun>& runs);
+
+}  // namespace fpi_host

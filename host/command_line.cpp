@@ -1,0 +1,204 @@
+#include "command_line.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <charconv>
+#include <cstddef>
+#include <memory>
+#include <system_error>
+#include <utility>
+
+namespace fpi_host {
+namespace {
+
+constexpr const char kUsage[] =
+    "Usage: fpi_host info PLUGIN\n"
+    "       fpi_host run [OPTION...] PLUGIN [FILE...]\n"
+    "       fpi_host --help\n"
+    "\n"
+    "A stand-in host for function plug-ins of the interface \"fpi_1.0\".\n"
+    "PLUGIN is the plug-in file's path; a bare file name means the file in the\n"
+    "working directory.\n"
+    "\n"
+    "  info  show the plug-in's information table, availability and parameter label\n"
+    "  run   run the plug-in on each FILE (none, or '-': standard input, at most\n"
+    "        once) and print the plug-in's report for every run of samples\n";
+
+constexpr const char kInputRulesAndStatuses[] =
+    "Text input is a table: each line a row, its fields the columns, and every\n"
+    "column one run. Fields are separated by a comma, a semicolon or white space,\n"
+    "one kind a file, as its first line shows; a field in double quotes may hold\n"
+    "the separator, and \"\" for a quote. A first line that is not all numbers is\n"
+    "the header naming the columns. A single column, or a single line of\n"
+    "numbers, is one run. '#' starts a comment to the end of the line, and lines\n"
+    "beginning with ';' above the table are passed over; nan, inf and a leading\n"
+    "'+' are accepted. Every file is read and checked before the plug-in is\n"
+    "called. Binary files are mapped, not copied, and text is read a block at a\n"
+    "time: a capture may be as large as the machine can address. On a terminal,\n"
+    "inputs of more than 256 MB in all show their progress on standard error.\n"
+    "\n"
+    "Exit status:\n"
+    "  0  success\n"
+    "  1  plug-in or file failure: the plug-in does not load, lacks an entry point,\n"
+    "     reports another interface or is unavailable; a file cannot be read;\n"
+    "     not enough memory for the samples; the output cannot be written\n"
+    "  2  usage error, or bad data: a token that is not a number or is out of\n"
+    "     range, an empty field, a quote not closed on its line, a row of another\n"
+    "     width than the first, a column that does not exist, a run without\n"
+    "     samples, a binary input whose size is not a multiple of 8 bytes\n";
+
+// The usage and the input rules are fixed text; the options in between are
+// CLI11's own listing of the ones `run` was given, so that they cannot drift
+// apart from what is parsed.
+class HelpFormatter : public CLI::Formatter {
+ public:
+  std::string make_help(const CLI::App* app, std::string, CLI::AppFormatMode) const override {
+    std::string options = make_groups(app->get_subcommand("run"), CLI::AppFormatMode::Normal);
+    // CLI11 ends every group with two line ends; one blank line is enough.
+    for (std::size_t at = 0; (at = options.find("\n\n\n", at)) != std::string::npos;) {
+      options.erase(at, 1);
+    }
+    return std::string(kUsage) + options + kInputRulesAndStatuses;
+  }
+};
+
+// A line count is a plain decimal number: CLI11's own conversion would take
+// "-1" for the largest count and "010" for eight.
+std::string CheckLineCount(const std::string& text) {
+  std::size_t count = 0;
+  const char* const end = text.data() + text.size();
+  const std::from_chars_result result = std::from_chars(text.data(), end, count);
+  if (text.empty() || result.ec != std::errc() || result.ptr != end) {
+    return "needs a number of lines, not '" + text + "'";
+  }
+  return "";
+}
+
+std::string CheckColumn(const std::string& column) {
+  if (column.empty() || column.find_first_not_of('0') == std::string::npos) {
+    return "needs a column number from 1 or a name";
+  }
+  return "";
+}
+
+// The whole command line as CLI11 sees it, and where it puts what it reads.
+struct Parser {
+  CLI::App app{"", "fpi_host"};
+  CLI::App* info = nullptr;
+  CLI::App* run = nullptr;
+  InfoRequest info_request;
+  RunRequest run_request;
+  std::string skip_lines = "0";
+  std::vector<std::string> run_arguments;  // PLUGIN [FILE...]
+  bool csv = false;
+  bool binary = false;
+  bool raw = false;
+
+  Parser() {
+    app.formatter(std::make_shared<HelpFormatter>());
+    // Paths such as /tmp/x.csv are files on every platform, never options.
+    app.allow_windows_style_options(false);
+    app.require_subcommand(1);
+    info = app.add_subcommand("info", "show the plug-in's information table");
+    info->add_option("PLUGIN", info_request.plugin, "the plug-in file")->required();
+    run = app.add_subcommand("run", "run the plug-in on files");
+    TextLayout& layout = run_request.layout;
+    constexpr const char kTables[] = "Options of run (anywhere on the line; '--' ends them)";
+    run->add_option("--column", layout.columns,
+                    "keep only this column (a number from 1, or a header's\n"
+                    "name); repeat it for several, reported in that order")
+        ->type_name("N|NAME")
+        ->allow_extra_args(false)
+        ->check(CLI::Validator(CheckColumn, "", "column"))
+        ->group(kTables);
+    run->add_flag("--flat", layout.flat, "every number of a file, in reading order, is one run")
+        ->group(kTables);
+    run->add_option("--skip", skip_lines, "pass over the first N lines of every file")
+        ->type_name("N")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)  // as a wrapper may rely on
+        ->check(CLI::Validator(CheckLineCount, "", "line count"))
+        ->group(kTables);
+    run->add_flag("--decimal-comma", layout.decimal_comma,
+                  "',' is the decimal mark; only white space and ';' separate")
+        ->group(kTables);
+    run->add_flag("--csv", csv, "write file,column,count,mean,sdev,ptp lines, not reports")
+        ->group(kTables);
+    run->add_flag("--binary", binary, "inputs are raw little-endian 64-bit doubles, one run a file")
+        ->group(kTables);
+    run->add_flag("--raw", raw, "write the plug-in's report bytes unchanged instead of UTF-8")
+        ->group(kTables);
+    run->add_flag("--quiet", run_request.quiet, "show no progress while reading")->group(kTables);
+    run->add_option("PLUGIN FILE", run_arguments)->group("");
+  }
+
+  // Settles the run request from what was parsed. Options may follow the
+  // plug-in's path too, so that a wrapper can put the path first and pass
+  // the user's arguments behind it.
+  Request SettleRun() {
+    RunRequest& request = run_request;
+    request.format = binary ? SampleFormat::kBinary : SampleFormat::kText;
+    request.encoding = raw ? ReportEncoding::kRaw : ReportEncoding::kUtf8;
+    request.form = csv ? ResultForm::kCsv : ResultForm::kReports;
+    std::from_chars(skip_lines.data(), skip_lines.data() + skip_lines.size(),
+                    request.layout.skip_lines);
+    if (run_arguments.empty()) return UsageError{"run needs a PLUGIN"};
+    request.plugin = run_arguments.front();
+    request.inputs.assign(run_arguments.begin() + 1, run_arguments.end());
+    // Standard input can be read once: a second '-' would be a silent empty run.
+    if (std::count_if(request.inputs.begin(), request.inputs.end(), NamesStandardInput) > 1) {
+      return UsageError{"standard input ('-') named more than once"};
+    }
+    // Options that only shape text tables make no sense for binary input,
+    // nor columns for a run that is the whole file: refusing them beats
+    // ignoring what the user asked for.
+    const TextLayout& layout = request.layout;
+    if (binary &&
+        (!layout.columns.empty() || layout.flat || layout.skip_lines > 0 || layout.decimal_comma)) {
+      return UsageError{"--binary input has no lines, fields or columns"};
+    }
+    if (layout.flat && !layout.columns.empty()) {
+      return UsageError{"--flat reads one run a file; it has no columns to choose"};
+    }
+    return std::move(request);
+  }
+};
+
+}  // namespace
+
+Request ParseCommandLine(std::vector<std::string> arguments) {
+  if (arguments.empty()) return UsageError{"no command given"};
+  Parser parser;
+  // CLI11 hands what follows a "--" inside a subcommand back to the main
+  // command, which has no files: they are set apart here instead.
+  std::vector<std::string> after_marker;
+  if (arguments.front() == "run") {
+    const auto marker = std::find(arguments.begin() + 1, arguments.end(), "--");
+    if (marker != arguments.end()) {
+      after_marker.assign(marker + 1, arguments.end());
+      arguments.erase(marker, arguments.end());
+    }
+  }
+  std::reverse(arguments.begin(), arguments.end());  // CLI11 takes them from the back
+  try {
+    parser.app.parse(arguments);
+  } catch (const CLI::CallForHelp&) {
+    return ShowHelp{};
+  } catch (const CLI::ParseError& error) {
+    return UsageError{error.what()};
+  }
+  if (parser.info->parsed()) return std::move(parser.info_request);
+  parser.run_arguments.insert(parser.run_arguments.end(), after_marker.begin(), after_marker.end());
+  return parser.SettleRun();
+}
+
+const std::string& HelpText() {
+  static const std::string kHelpText = Parser().app.help();
+  return kHelpText;
+}
+
+std::string UsageMessage(const std::string& problem) {
+  return "fpi_host: " + problem + "\n\n" + HelpText();
+}
+
+}  // namespace fpi_host
