@@ -11,8 +11,7 @@
 #include <utility>
 
 #include "mapped_file.h"
-#include "progress.h"
-#include "standard_streams.h"
+#include "terminal.h"
 
 namespace fpi_host {
 namespace {
@@ -36,6 +35,11 @@ ReadOutcome Unreadable(const std::string& name, int error_number) {
   return {ReadStatus::kUnreadable, name + ": " + std::strerror(error_number)};
 }
 
+ReadOutcome BadBinarySize(const std::string& name, std::uint64_t size) {
+  return BadData(name + ": size of " + std::to_string(size) +
+                 " bytes is not a multiple of 8 (binary input holds 64-bit doubles)");
+}
+
 ReadOutcome OutOfMemory(const std::string& name, std::size_t samples) {
   return {ReadStatus::kOutOfMemory,
           name + ": not enough memory after " + std::to_string(samples) + " samples"};
@@ -53,29 +57,16 @@ ReadOutcome WithinMemory(const std::string& name, Read&& read, Count&& count) {
   return OutOfMemory(name, count());
 }
 
-// The input open for reading, and closed again if it was opened here.
-class InputFile {
- public:
-  explicit InputFile(const CaptureInput& input) {
-    errno = 0;
-    file_ = input.is_standard_input ? stdin : std::fopen(input.path.c_str(), "rb");
-    error_ = errno;
-    owned_ = !input.is_standard_input;
-  }
-  ~InputFile() {
-    if (owned_ && file_ != nullptr) std::fclose(file_);
-  }
-  InputFile(const InputFile&) = delete;
-  InputFile& operator=(const InputFile&) = delete;
-
-  std::FILE* Get() const { return file_; }
-  int OpenError() const { return error_; }
-
- private:
-  std::FILE* file_ = nullptr;
-  bool owned_ = false;
-  int error_ = 0;
-};
+// The input open for reading, closed with the pointer if opened here;
+// null with `error` set when it cannot be opened.
+using InputFile = std::unique_ptr<std::FILE, void (*)(std::FILE*)>;
+InputFile OpenInput(const CaptureInput& input, int& error) {
+  if (input.is_standard_input) return InputFile(stdin, [](std::FILE*) {});
+  errno = 0;
+  InputFile file(std::fopen(input.path.c_str(), "rb"), [](std::FILE* f) { std::fclose(f); });
+  error = errno;
+  return file;
+}
 
 // The lines of a regular file, counted a block at a time, or 0 for anything
 // else (a pipe cannot be read twice). The file is left at its start.
@@ -96,8 +87,9 @@ std::size_t CountLines(const CaptureInput& input, std::FILE* file) {
 // reserves it, the reading itself decides.
 ReadOutcome ReadBinary(const CaptureInput& input, const ReadProgress& progress,
                        std::vector<double>& samples) {
-  InputFile file(input);
-  if (file.Get() == nullptr) return Unreadable(input.name, file.OpenError());
+  int error = 0;
+  const InputFile file = OpenInput(input, error);
+  if (file == nullptr) return Unreadable(input.name, error);
   if (input.size / sizeof(double) > samples.max_size()) throw std::bad_alloc();
   samples.reserve(static_cast<std::size_t>(input.size / sizeof(double)));
   std::vector<char> block(kTextBlockSize);
@@ -105,15 +97,15 @@ ReadOutcome ReadBinary(const CaptureInput& input, const ReadProgress& progress,
   std::size_t count = 0;
   errno = 0;
   // fread fills every block but the last, so only the end can be cut short.
-  while ((count = std::fread(block.data(), 1, block.size(), file.Get())) > 0) {
+  while ((count = std::fread(block.data(), 1, block.size(), file.get())) > 0) {
     size += count;
     if (count % sizeof(double) != 0) break;
     ParseBinarySamples(std::string_view(block.data(), count), input.name, samples);
     if (progress) progress(size);
   }
-  if (std::ferror(file.Get()) != 0) return Unreadable(input.name, errno);
+  if (std::ferror(file.get()) != 0) return Unreadable(input.name, errno);
   if (size % sizeof(double) != 0) {
-    while ((count = std::fread(block.data(), 1, block.size(), file.Get())) > 0) size += count;
+    while ((count = std::fread(block.data(), 1, block.size(), file.get())) > 0) size += count;
     return BadBinarySize(input.name, size);
   }
   return samples.empty() ? NoSamples(input.name) : ReadOutcome();
@@ -152,6 +144,26 @@ ReadOutcome ReadBinaryRun(const CaptureInput& input, const ReadProgress& progres
 }
 
 }  // namespace
+
+ReadOutcome ParseBinarySamples(std::string_view bytes, const std::string& name,
+                               std::vector<double>& samples) {
+  constexpr std::size_t kSampleSize = sizeof(double);
+  static_assert(kSampleSize == sizeof(std::uint64_t), "double is not 64 bits");
+  if (bytes.size() % kSampleSize != 0) return BadBinarySize(name, bytes.size());
+  // Called a block at a time on input of unknown length, which resize
+  // grows geometrically.
+  const std::size_t count = bytes.size() / kSampleSize;
+  const std::size_t old_size = samples.size();
+  samples.resize(old_size + count);
+  for (std::size_t i = 0; i < count; ++i) {
+    std::uint64_t word = 0;
+    for (std::size_t byte = kSampleSize; byte-- > 0;) {
+      word = (word << 8) | static_cast<unsigned char>(bytes[i * kSampleSize + byte]);
+    }
+    std::memcpy(&samples[old_size + i], &word, sizeof word);
+  }
+  return ReadOutcome();
+}
 
 bool NamesStandardInput(const std::string& argument) { return argument == kStandardInputArgument; }
 
@@ -215,9 +227,10 @@ ReadOutcome ReadCapture(const CaptureInput& input, SampleFormat format, const Te
                         std::vector<SampleRun>& runs, const ReadProgress& progress) {
   runs.clear();
   if (format == SampleFormat::kBinary) return ReadBinaryRun(input, progress, runs);
-  InputFile file(input);
-  if (file.Get() == nullptr) return Unreadable(input.name, file.OpenError());
-  return StreamTextRuns(file.Get(), input.name, layout, CountLines(input, file.Get()),
+  int error = 0;
+  const InputFile file = OpenInput(input, error);
+  if (file == nullptr) return Unreadable(input.name, error);
+  return StreamTextRuns(file.get(), input.name, layout, CountLines(input, file.get()),
                         kTextBlockSize, progress, runs);
 }
 
@@ -239,19 +252,14 @@ std::vector<ReadOutcome> ReadAllCaptures(const std::vector<CaptureInput>& inputs
     ReadOutcome outcome =
         ReadCapture(input, format, layout, input_runs, show_progress ? report : ReadProgress());
     progress.Clear();
-    if (outcome.status == ReadStatus::kOk) {
-      outcome = WithinMemory(
-          input.name,
-          [&] {
-            for (SampleRun& run : input_runs) runs.push_back({input.name, std::move(run)});
-            return ReadOutcome();
-          },
-          [&] {
-            std::size_t samples = 0;
-            for (const SampleRun& run : input_runs) samples += run.Size();
-            return samples;
-          });
-    }
+    std::size_t samples = 0;
+    for (const SampleRun& run : input_runs) samples += run.Size();
+    const auto keep = [&] {
+      for (SampleRun& run : input_runs) runs.push_back({input.name, std::move(run)});
+      return ReadOutcome();
+    };
+    if (outcome.status == ReadStatus::kOk)
+      outcome = WithinMemory(input.name, keep, [&] { return samples; });
     if (outcome.status != ReadStatus::kOk) failures.push_back(std::move(outcome));
   }
   return failures;

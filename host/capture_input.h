@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "table_reader.h"
@@ -53,6 +54,11 @@ inline constexpr std::size_t kTextBlockSize = std::size_t{1} << 20;
 ReadOutcome StreamTextRuns(std::FILE* file, const std::string& name, const TextLayout& layout,
                            std::size_t line_count, std::size_t block_size,
                            const ReadProgress& progress, std::vector<SampleRun>& runs);
+
+// Appends the little-endian doubles of `bytes` to `samples`; a size that is
+// not a multiple of eight is kBadData, naming the input.
+ReadOutcome ParseBinarySamples(std::string_view bytes, const std::string& name,
+                               std::vector<double>& samples);
 
 // Reads one input into `runs`; binary input ignores `layout` and is one
 // run, which must not be empty. An input that cannot be opened is

@@ -14,7 +14,7 @@
 #include "command_line.h"
 #include "plugin_loader.h"
 #include "result_output.h"
-#include "standard_streams.h"
+#include "terminal.h"
 
 namespace {
 

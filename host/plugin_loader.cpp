@@ -15,11 +15,6 @@ namespace fpi_host {
 namespace {
 
 #if defined(_WIN32)
-std::string LastSystemErrorMessage() { return SystemErrorMessage(GetLastError()); }
-
-const DWORD length = FormatMessageA(
-    FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-    nullptr, code, 0, reinterpret_cast<LPSTR>(&buffer), 0, nullptr);
 bool HasDirectory(const std::string& path) {
   return path.find_first_of("/\\:") != std::string::npos;
 }
@@ -100,7 +95,7 @@ DynamicLibrary DynamicLibrary::Open(const std::string& path, std::string& error)
                        ? nullptr
                        : LoadLibraryExA(full_path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
   if (module == nullptr) {
-    error = LastSystemErrorMessage();
+    error = SystemErrorMessage(GetLastError());
     return DynamicLibrary();
   }
   return DynamicLibrary(reinterpret_cast<void*>(module));

@@ -1,21 +1,17 @@
-// table_reader: the bytes of an input to runs of doubles.
-//
-// Owns the rules of text tables, read the way numpy's loadtxt, pandas and
-// the spreadsheets read them: each line a row, its fields the columns, and
-// every column a run of its own. The separator is one kind a file, chosen
+// table_reader: text to runs of doubles, the way numpy's loadtxt, pandas and
+// the spreadsheets read a table: each line a row, its fields the columns,
+// and every column a run of its own. One kind of separator a file, chosen
 // by its first line outside quotes: a comma if it holds one, else a
-// semicolon, else runs of white space. A field in double quotes may hold
-// the separator and "" for a quote. `#` starts a comment; lines beginning
-// with `;` at the top are an instrument's preamble. Also owns the layout of
-// binary input (little-endian IEEE-754 doubles) and the message of every
-// fault in the data.
+// semicolon, else runs of white space. A field in double quotes may hold the
+// separator and "" for a quote. `#` starts a comment; lines beginning with
+// `;` at the top are an instrument's preamble. Owns the message of every
+// fault in the text.
 //
 // Must not open, read or map anything, nor keep state beyond one reader:
 // the tests and the reader's fuzz target drive it with bytes alone.
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -47,8 +43,8 @@ struct TextLayout {
 };
 
 // A run of samples: a view of doubles and the owner of the storage they lie
-// in, a vector of the reader's or a mapped file. Copies share the storage,
-// which nothing changes once the run exists.
+// in, a vector or a mapped file. Copies share the storage, which nothing
+// changes once the run exists.
 class SampleRun {
  public:
   SampleRun() = default;
@@ -67,7 +63,6 @@ class SampleRun {
   const std::string& Column() const noexcept { return column_; }
   const double* Data() const noexcept { return data_; }
   std::size_t Size() const noexcept { return size_; }
-  std::vector<double> Samples() const { return std::vector<double>(data_, data_ + size_); }
 
  private:
   std::string column_;
@@ -76,49 +71,46 @@ class SampleRun {
   std::size_t size_ = 0;
 };
 
-// Reads one table, line by line, each number straight into its column: no
-// second pass over the numbers. Lines may come in pieces of the input, as
-// long as no line is cut. Knowing how many lines the input holds lets every
-// column be allocated once, since growing runs of millions step by step
-// costs more than parsing them, and twice the memory at the moment of
-// growth.
-//
+// Reads one table a line at a time, each number straight into its column.
 // A first line (after comments and skipped lines) whose fields are not all
 // numbers is the header naming the columns. A single row without a header,
 // or a single column without one, is one run of the whole input, as is
 // everything with `flat`. Bad data stops at the first fault, "NAME:LINE:
 // ..." naming it: a token that is not a number or lies beyond the range of
-// double, an empty field, a quote not closed on its line, a row whose field
-// count differs from the first line's. A selected column that does not
-// exist, or a run without samples, is bad data too.
+// double, an empty field, a quote not closed on its line, a row whose
+// field count differs from the first line's. A selected column that does
+// not exist, or a run without samples, is bad data too.
 class TableReader {
  public:
-  // `name` only labels messages; `line_count` is how many lines the whole
-  // input holds, 0 when unknown.
+  // `name` only labels messages. Knowing `line_count`, the lines of the
+  // whole input (0: unknown), lets every column be allocated once: growing
+  // runs of millions costs more than parsing them, and twice the memory.
   TableReader(std::string name, TextLayout layout, std::size_t line_count);
 
-  // Reads the lines of `text`: every '\n' ends one, and what follows the
-  // last is a line only if it is not empty.
+  // Reads the lines of `text`, which may be any piece of the input that
+  // cuts no line: every '\n' ends one, and what follows the last is a line
+  // only if it is not empty.
   ReadOutcome ReadLines(std::string_view text);
   // Replaces `runs` by the runs of the table read.
   ReadOutcome Finish(std::vector<SampleRun>& runs);
-
-  // How many samples have been read so far.
-  std::size_t SampleCount() const noexcept;
+  std::size_t SampleCount() const noexcept {
+    std::size_t count = 0;
+    for (const std::vector<double>& column : columns_) count += column.size();
+    return count;
+  }
 
  private:
   ReadOutcome ReadTableLine(std::string_view line, std::size_t number);
   ReadOutcome ReadFirstLine(std::string_view line, std::size_t number);
   ReadOutcome ReadRow(std::string_view line, std::size_t number);
-  bool StartsTheTableToday(std::string_view next_line);
+  bool StartsTheTableToday(std::string_view next_line) const;
   std::string ColumnName(std::size_t index) const;
 
   std::string name_;
   TextLayout layout_;
   std::size_t line_count_;
-  std::size_t number_ = 0;  // of the last line read
-  // A single `;` line at the top may yet turn out to be a header.
-  std::size_t preamble_lines_ = 0;
+  std::size_t number_ = 0;          // of the last line read
+  std::size_t preamble_lines_ = 0;  // the first of them held: it may be a header
   std::string held_line_;
   std::size_t held_number_ = 0;
   char separator_ = '\0';
@@ -126,22 +118,15 @@ class TableReader {
   std::size_t rows_ = 0;
   std::vector<std::string> names_;  // empty without a header
   std::vector<std::vector<double>> columns_;
-  std::string unquoted_;  // a quoted field with doubled quotes, undoubled
+  std::string unquoted_;  // a quoted field, its quotes undone
 };
 
-// Replaces `runs` by the runs of the table `text`; `name` only labels
-// messages.
+// Replaces `runs` by the runs of the table `text`; `name` labels messages.
 ReadOutcome ParseTextRuns(std::string_view text, const std::string& name, const TextLayout& layout,
                           std::vector<SampleRun>& runs);
-
-// Appends the doubles of `bytes` to `samples`; a size that is not a multiple
-// of eight is kBadData, naming the input.
-ReadOutcome ParseBinarySamples(std::string_view bytes, const std::string& name,
-                               std::vector<double>& samples);
 
 // The messages of faults that the input as a whole shows.
 ReadOutcome BadData(std::string message);
 ReadOutcome NoSamples(const std::string& name);
-ReadOutcome BadBinarySize(const std::string& name, std::uint64_t size);
 
 }  // namespace fpi_host

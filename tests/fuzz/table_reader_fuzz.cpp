@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "capture_input.h"
 #include "fuzz_target.h"
 #include "table_reader.h"
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "progress.h"
+#include "terminal.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "child_process.h"
 #include "command_line.h"
 #include "plugin_loader.h"
-#include "progress.h"
+#include "terminal.h"
 
 #include "under_sanitizer.h"
 

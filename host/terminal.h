@@ -1,6 +1,11 @@
-// One line of progress on a terminal while long inputs are read: which
-// input, how far, how fast. It is redrawn in place a few times a second and
-// wiped when the reading ends, so nothing of it stays in the output.
+// terminal: how the host meets its standard streams and the terminal they
+// may show on. The streams carry bytes unchanged on every platform, so that
+// the output is the same file everywhere, and a Windows console shows UTF-8
+// as such. While long inputs are read, one line of progress (which input,
+// how far, how fast) is redrawn in place a few times a second and wiped
+// when the reading ends, so nothing of it stays in the output.
+//
+// Must not write anything but the progress line.
 #pragma once
 
 #include <chrono>
@@ -10,6 +15,24 @@
 #include <string_view>
 
 namespace fpi_host {
+
+// Set up for the lifetime of the object; the console's own setting comes
+// back when it goes away.
+class StandardStreams {
+ public:
+  StandardStreams() noexcept;
+  // Not trivial on Windows, where it gives the console its code page back.
+  ~StandardStreams();  // NOLINT(performance-trivially-destructible)
+  StandardStreams(const StandardStreams&) = delete;
+  StandardStreams& operator=(const StandardStreams&) = delete;
+
+ private:
+  [[maybe_unused]] unsigned int previous_console_code_page_ = 0;  // 0: console left alone
+};
+
+// Whether standard error is shown on a terminal (a console on Windows),
+// rather than going to a file or a pipe.
+bool StandardErrorIsTerminal() noexcept;
 
 // Inputs smaller than this in all are read too soon for progress to help.
 inline constexpr std::uint64_t kProgressThresholdBytes = std::uint64_t{256} << 20;
