@@ -24,6 +24,8 @@ extern char** environ;  // NOLINT(readability-redundant-declaration)
 
 #include <gtest/gtest.h>
 
+#include "plugin_loader.h"
+
 namespace host_test {
 
 std::string TemporaryPath(const std::string& stem) {
@@ -57,17 +59,6 @@ const bool kCanLimitAddressSpace = false;
 const int kOpenDirectoryError = EACCES;
 
 namespace {
-
-std::string SystemMessage(DWORD code) {
-  char* buffer = nullptr;
-  const DWORD length = FormatMessageA(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<LPSTR>(&buffer), 0, nullptr);
-  std::string message = length > 0 ? std::string(buffer, length) : "error " + std::to_string(code);
-  LocalFree(buffer);
-  while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.pop_back();
-  return message;
-}
 
 // One argument as the C runtime's command-line parser reads it back.
 std::string Quoted(const std::string& argument) {
@@ -105,7 +96,7 @@ std::string SystemLoaderMessage(const std::string& path) {
   const DWORD code = GetLastError();
   EXPECT_EQ(module, nullptr);
   if (module != nullptr) FreeLibrary(module);
-  return SystemMessage(code);
+  return fpi_host::SystemErrorMessage(code);
 }
 
 ChildResult RunChild(const std::string& program, const std::vector<std::string>& arguments,
