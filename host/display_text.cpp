@@ -1,38 +1,13 @@
 #include "display_text.h"
 
-#include <array>
-#include <cstddef>
 #include <cstring>
 
 namespace fpi_host {
 namespace {
 
 constexpr unsigned char kDisplayMicroSign = 0xEC;
-constexpr char32_t kMicroSign = U'\u00B5';
-constexpr char32_t kReplacementCharacter = U'\uFFFD';
-
-// Code points of the display bytes 0x80 to 0xFF.
-using UpperHalfTable = std::array<char32_t, 128>;
-
-constexpr UpperHalfTable MakeUpperHalfTable() {
-  UpperHalfTable table{};
-  for (char32_t& code_point : table) code_point = kReplacementCharacter;
-  table[kDisplayMicroSign - 0x80] = kMicroSign;
-  return table;
-}
-
-constexpr UpperHalfTable kUpperHalf = MakeUpperHalfTable();
-
-// Code points from U+0080 to U+FFFF, which is all the table holds.
-void AppendUtf8(char32_t code_point, std::string& out) {
-  if (code_point < 0x800) {
-    out += static_cast<char>(0xC0 | (code_point >> 6));
-  } else {
-    out += static_cast<char>(0xE0 | (code_point >> 12));
-    out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
-  }
-  out += static_cast<char>(0x80 | (code_point & 0x3F));
-}
+constexpr char kMicroSignUtf8[] = "\xC2\xB5";                 // U+00B5
+constexpr char kReplacementCharacterUtf8[] = "\xEF\xBF\xBD";  // U+FFFD
 
 // Printable ASCII as is, the micro sign as such where `micro` is set, every
 // other byte as \xNN; cut at `max_length` bytes with "...".
@@ -47,7 +22,7 @@ std::string SafeText(std::string_view text, std::size_t max_length, bool micro) 
     if (byte >= 0x20 && byte < 0x7F) {
       safe += c;
     } else if (micro && byte == kDisplayMicroSign) {
-      AppendUtf8(kMicroSign, safe);
+      safe += kMicroSignUtf8;
     } else {
       safe += "\\x";
       safe += kHexDigits[byte >> 4];
@@ -68,7 +43,7 @@ std::string DisplayTextToUtf8(std::string_view display_text) {
     if (byte < 0x80) {
       utf8 += c;
     } else {
-      AppendUtf8(kUpperHalf[static_cast<std::size_t>(byte - 0x80)], utf8);
+      utf8 += byte == kDisplayMicroSign ? kMicroSignUtf8 : kReplacementCharacterUtf8;
     }
   }
   return utf8;
