@@ -5,6 +5,8 @@
 #   sanitize  under AddressSanitizer and UndefinedBehaviorSanitizer
 #   qemu      the plug-in's tests on an x86-64 processor without AVX
 #   windows   the 64- and 32-bit Windows builds under Wine
+#   reproducible  the release and both Windows packages, built twice from
+#             clones of HEAD in two folders, compared byte for byte
 #   tsan      under ThreadSanitizer
 #   valgrind  the plug-in's tests and 1000 load-unload cycles under memcheck
 #   fuzz      each fuzz target for FUZZ_SECONDS (default 30) from its corpus
@@ -16,7 +18,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-all_stages=(native sanitize qemu windows tsan valgrind fuzz tidy format)
+all_stages=(native sanitize qemu windows reproducible tsan valgrind fuzz tidy format)
 if [ $# -eq 0 ]; then stages=("${all_stages[@]}"); else stages=("$@"); fi
 for stage in "${stages[@]}"; do
   if [[ " ${all_stages[*]} " != *" $stage "* ]]; then
@@ -33,9 +35,9 @@ packages+=(clang libclang-rt-14-dev valgrind clang-tidy clang-format)
 # qemu-user runs the plug-in's tests on an emulated processor without AVX;
 # MinGW-w64 cross-builds the Windows DLLs and programs (GoogleTest from the
 # source that googletest installs), and Wine runs them, the 32-bit ones
-# through wine32 of the i386 architecture.
+# through wine32 of the i386 architecture; zip writes their release archives.
 windows_packages=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64 googletest
-                  wine wine64 wine32:i386)
+                  wine wine64 wine32:i386 zip)
 if [ "$(uname -m)" = x86_64 ]; then packages+=(qemu-user "${windows_packages[@]}"); fi
 
 cmake/install-missing-packages.sh "${packages[@]}"
@@ -95,6 +97,28 @@ if wants windows; then
     echo "MinGW-w64 or Wine not found: the Windows builds were not tested" >&2
     exit 1
   fi
+fi
+
+# Reproducible builds: HEAD, cloned into two folders and built in each under
+# other time zones and umasks, gives the same bytes (uncommitted changes are not built).
+if wants reproducible; then
+  rm -rf build/reproducible
+  for clone in one:022:UTC0 second-clone:077:Pacific/Kiritimati; do
+    IFS=: read -r folder mask zone <<<"build/reproducible/$clone"
+    git clone --quiet --no-checkout . "$folder"
+    git -C "$folder" checkout --quiet --detach "$(git rev-parse HEAD)"
+    for preset in release windows-x64 windows-x86; do
+      (cd "$folder" && umask "$mask" && export TZ="$zone" &&
+        cmake --preset "$preset" -DFPI_BUILD_TESTS=OFF >/dev/null &&
+        cmake --build --preset "$preset" --parallel "$jobs" --target package >/dev/null)
+    done
+  done
+  files=(build/reproducible/one/build/*/{plug_in/function/statistics/statistics.fpi,SHA256SUMS}
+         build/reproducible/one/build/*/{host/fpi_host,host/fpi_host.exe,*.zip,*.tar.gz})
+  differing=()
+  for file in "${files[@]}"; do cmp "$file" "${file/\/one\//\/second-clone\/}" || differing+=("$file"); done
+  [ "${#files[@]}" -eq 12 ] && [ "${#differing[@]}" -eq 0 ] ||
+    { echo "Not reproducible: ${#files[@]} of 12 files built; differing: ${differing[*]}" >&2; exit 1; }
 fi
 
 # Every test but the long run, under ThreadSanitizer; among them the

@@ -18,10 +18,17 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
   if(FPI_WARNINGS_AS_ERRORS)
     target_compile_options(fpi_compile_options INTERFACE -Werror)
   endif()
+  # Reproducible builds: two clones of one commit, built in different
+  # folders, give the same bytes. So no folder's path goes into a binary
+  # (debug information, __FILE__): the source folder is written ".", the
+  # build folder, even inside it, "build" (the last map that matches wins).
+  target_compile_options(fpi_compile_options INTERFACE
+    -ffile-prefix-map=${PROJECT_SOURCE_DIR}=. -ffile-prefix-map=${PROJECT_BINARY_DIR}=build)
   if(MINGW)
     # Every program and DLL must run on a Windows machine that has none of the
-    # toolchain's DLLs: libgcc and libstdc++ are linked in.
-    target_link_options(fpi_compile_options INTERFACE -static)
+    # toolchain's DLLs: libgcc and libstdc++ are linked in. No time of the
+    # link goes into the PE header and the export table either.
+    target_link_options(fpi_compile_options INTERFACE -static -Wl,--no-insert-timestamp)
   endif()
   if(FPI_SANITIZE)
     set(sanitizers -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)

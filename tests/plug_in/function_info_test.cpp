@@ -1,6 +1,7 @@
 // The query entry points: the information table, the parameter label and
 // availability, as a host reads them before offering the function.
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -8,6 +9,12 @@
 #include <gtest/gtest.h>
 
 #include "loaded_plugin.h"
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include "fpi_version.h"
+#endif
 
 namespace plug_in_test {
 namespace {
@@ -41,6 +48,46 @@ TEST(FunctionInfo, CopyrightIsOneNonEmptyLineOfPrintableText) {
                                       << " in \"" << copyright << '"';
   }
 }
+
+#ifdef _WIN32
+// Both files' version resources, read as Explorer's Properties > Details does.
+TEST(FunctionInfo, VersionResourcesOfPlugInAndHostGiveTheTablesTexts) {
+  const std::string version = Entry().get_function_info(FPI_INFO_VERSION);
+  const std::string files[][2] = {{kPluginPath, FPI_TEST_PLUGIN_DESCRIPTION},
+                                  {FPI_TEST_HOST_PATH, FPI_TEST_HOST_DESCRIPTION}};
+  for (const auto& [path, description] : files) {
+    std::string resource(GetFileVersionInfoSizeA(path.c_str(), nullptr), '\0');
+    ASSERT_TRUE(
+        GetFileVersionInfoA(path.c_str(), 0, static_cast<DWORD>(resource.size()), resource.data()))
+        << path;
+    const auto query = [&resource](const std::string& sub_block) {
+      void* value = nullptr;
+      UINT size = 0;
+      return VerQueryValueA(resource.data(), sub_block.c_str(), &value, &size) ? value : nullptr;
+    };
+    const auto* fixed = static_cast<const VS_FIXEDFILEINFO*>(query("\\"));
+    const auto* language = static_cast<const WORD*>(query("\\VarFileInfo\\Translation"));
+    ASSERT_TRUE(fixed != nullptr && language != nullptr) << path;
+    char text[64];
+    std::snprintf(text, sizeof text, "%u.%02u", HIWORD(fixed->dwFileVersionMS),
+                  LOWORD(fixed->dwFileVersionMS));
+    EXPECT_EQ(text, version) << path;
+    const std::pair<const char*, std::string> expected_texts[] = {
+        {"FileVersion", version},
+        {"ProductVersion", version},
+        {"LegalCopyright", Entry().get_function_info(FPI_INFO_COPYRIGHT)},
+        {"OriginalFilename", path.substr(path.find_last_of("/\\") + 1)},
+        {"FileDescription", description},
+        {"ProductName", FPI_PRODUCT_NAME}};
+    for (const auto& [name, expected] : expected_texts) {
+      std::snprintf(text, sizeof text, "\\StringFileInfo\\%04x%04x\\%s", language[0], language[1],
+                    name);
+      const auto* value = static_cast<const char*>(query(text));
+      EXPECT_EQ(value ? value : "<missing>", expected) << path << ": " << name;
+    }
+  }
+}
+#endif
 
 // Hosts may hold on to the pointers: they must not move between calls.
 TEST(FunctionInfo, EveryEntryIsTheSameConstantTextOnEveryCall) {

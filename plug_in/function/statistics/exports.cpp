@@ -10,6 +10,7 @@
 #include <string>
 
 #include "fpi_interface.h"
+#include "fpi_version.h"
 #include "report.h"
 #include "statistics.h"
 
@@ -21,13 +22,15 @@ static_assert(sizeof(bool) == 1, "the interface passes a one-byte boolean");
 // pointers as well as contents.
 constexpr char kEmptyText[] = "";
 
+// The version and the copyright line come from the build (fpi_version.h), as
+// do those of the Windows version resources, so that the two cannot differ.
 constexpr const char* kFunctionInfo[] = {
-    "fpi_1.0",                                           // FPI_INFO_INTERFACE
-    "Statistics",                                        // FPI_INFO_NAME
-    "Statistics",                                        // FPI_INFO_NAME_AGAIN
-    "1.00",                                              // FPI_INFO_VERSION
-    "Copyright (c) 2026 The statistics.fpi developers",  // FPI_INFO_COPYRIGHT
-    "math",                                              // FPI_INFO_CATEGORY
+    "fpi_1.0",         // FPI_INFO_INTERFACE
+    "Statistics",      // FPI_INFO_NAME
+    "Statistics",      // FPI_INFO_NAME_AGAIN
+    FPI_VERSION_TEXT,  // FPI_INFO_VERSION
+    FPI_COPYRIGHT,     // FPI_INFO_COPYRIGHT
+    "math",            // FPI_INFO_CATEGORY
 };
 
 // Number of values in [first, last); a null or reversed range is empty.
