@@ -9,13 +9,15 @@
 #include <system_error>
 #include <utility>
 
+#include "fpi_version.h"
+
 namespace fpi_host {
 namespace {
 
 constexpr const char kUsage[] =
     "Usage: fpi_host info PLUGIN\n"
     "       fpi_host run [OPTION...] PLUGIN [FILE...]\n"
-    "       fpi_host --help\n"
+    "       fpi_host --help | --version\n"
     "\n"
     "A stand-in host for function plug-ins of the interface \"fpi_1.0\".\n"
     "PLUGIN is the plug-in file's path; a bare file name means the file in the\n"
@@ -100,6 +102,7 @@ struct Parser {
     // Paths such as /tmp/x.csv are files on every platform, never options.
     app.allow_windows_style_options(false);
     app.require_subcommand(1);
+    app.set_version_flag("--version", "", "Print the host's version and exit");
     info = app.add_subcommand("info", "show the plug-in's information table");
     info->add_option("PLUGIN", info_request.plugin, "the plug-in file")->required();
     run = app.add_subcommand("run", "run the plug-in on files");
@@ -184,6 +187,8 @@ Request ParseCommandLine(std::vector<std::string> arguments) {
     parser.app.parse(arguments);
   } catch (const CLI::CallForHelp&) {
     return ShowHelp{};
+  } catch (const CLI::CallForVersion&) {
+    return ShowVersion{};
   } catch (const CLI::ParseError& error) {
     return UsageError{error.what()};
   }
@@ -196,6 +201,8 @@ const std::string& HelpText() {
   static const std::string kHelpText = Parser().app.help();
   return kHelpText;
 }
+
+std::string VersionText() { return "fpi_host " FPI_VERSION_TEXT "\n" FPI_COPYRIGHT "\n"; }
 
 std::string UsageMessage(const std::string& problem) {
   return "fpi_host: " + problem + "\n\n" + HelpText();

@@ -23,6 +23,8 @@ enum class ResultForm { kReports, kCsv };
 
 struct ShowHelp {};
 
+struct ShowVersion {};
+
 struct UsageError {
   std::string problem;
 };
@@ -41,13 +43,16 @@ struct RunRequest {
   bool quiet = false;
 };
 
-using Request = std::variant<ShowHelp, UsageError, InfoRequest, RunRequest>;
+using Request = std::variant<ShowHelp, ShowVersion, UsageError, InfoRequest, RunRequest>;
 
 // The request of `arguments`, the program's name left out.
 Request ParseCommandLine(std::vector<std::string> arguments);
 
 // The usage, the options and the input rules: what --help prints.
 const std::string& HelpText();
+
+// What --version prints: the host's name, version and copyright.
+std::string VersionText();
 
 // What a usage error prints: the problem, then the help.
 std::string UsageMessage(const std::string& problem);

@@ -67,8 +67,8 @@ int Main(std::vector<std::string> arguments) {
     std::fputs(UsageMessage(error->problem).c_str(), stderr);
     return kUsageOrBadData;
   }
-  if (std::holds_alternative<ShowHelp>(request)) {
-    WriteOutput(HelpText());
+  if (std::holds_alternative<ShowHelp>(request) || std::holds_alternative<ShowVersion>(request)) {
+    WriteOutput(std::holds_alternative<ShowHelp>(request) ? HelpText() : VersionText());
     return FinishOutput(kSuccess);
   }
   if (const auto* info = std::get_if<InfoRequest>(&request)) return ShowInfo(*info);

@@ -58,6 +58,7 @@ TEST(CommandLine, HelpIsAskedForBeforeAnythingElse) {
     SCOPED_TRACE(Arguments(arguments));
     EXPECT_TRUE(std::holds_alternative<fpi_host::ShowHelp>(ParseCommandLine(arguments)));
   }
+  EXPECT_TRUE(std::holds_alternative<fpi_host::ShowVersion>(ParseCommandLine({"--version"})));
   const std::string& help = fpi_host::HelpText();
   EXPECT_EQ(help.rfind("Usage: fpi_host info PLUGIN\n", 0), 0u) << help;
   for (const char* option : {"--column", "--flat", "--skip", "--decimal-comma", "--csv", "--binary",

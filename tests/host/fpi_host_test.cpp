@@ -646,7 +646,7 @@ TEST(FpiHostProgress, IsDrawnOnATerminalStandardErrorAndNowhereElse) {
 #endif
 
 // The command line's cases are tested in process; here only that a usage
-// error and --help reach the right stream with the right status.
+// error, --help and --version reach the right stream with the right status.
 TEST(FpiHostUsage, ErrorsGoToStandardErrorAndHelpToStandardOutput) {
   ChildResult result = RunHost({"run", kPlugin, "-", "-"});
   EXPECT_EQ(result.exit_status, 2);
@@ -656,6 +656,12 @@ TEST(FpiHostUsage, ErrorsGoToStandardErrorAndHelpToStandardOutput) {
   EXPECT_EQ(result.exit_status, 0);
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.out, fpi_host::HelpText());
+  // The host's version is the plug-in's: both come from the project's one.
+  result = RunHost({"--version"});
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.out.rfind("fpi_host " + std::string(Plugin().get_function_info(3)) + "\n", 0),
+            0u)
+      << result.out;
 }
 
 }  // namespace
