@@ -35,7 +35,8 @@ int ShowInfo(const InfoRequest& request) {
 }
 
 // The host's road of one result: the record goes to FPI_FormatText exactly
-// as FPI_Execute delimited it.
+// as FPI_Execute delimited it. Every record is computed, and checked, before
+// anything is written, so that a plug-in at fault leaves no partial output.
 int RunPlugin(const RunRequest& request) {
   LoadedPlugin plugin;
   if (!LoadOrComplain(request.plugin, plugin)) return kFailure;
@@ -48,15 +49,24 @@ int RunPlugin(const RunRequest& request) {
       ResolveInputs(request.inputs), request.format, request.layout, request.quiet, runs);
   if (!failures.empty()) return ReportReadFailures(failures);
 
+  OutputBuffer buffer;
+  std::vector<std::vector<double>> records(runs.size());
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    std::string problem;
+    if (!ComputeRecord(plugin.entry, runs[i].run.Data(), runs[i].run.Size(), buffer, records[i],
+                       problem)) {
+      ReportProblem("plug-in '" + request.plugin + "' " + problem);
+      return kFailure;
+    }
+  }
   ResultWriter writer(request.form, request.encoding, runs.size() > 1);
-  for (const NamedRun& named : runs) {
-    const std::vector<double> record =
-        ComputeRecord(plugin.entry, named.run.Data(), named.run.Size());
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    const std::vector<double>& record = records[i];
     const char* report =
         request.form == ResultForm::kReports
             ? plugin.entry.format_text(record.data(), record.data() + record.size())
             : nullptr;
-    writer.Write(named, record, report);
+    writer.Write(runs[i], record, report);
   }
   return FinishOutput(kSuccess);
 }
