@@ -1,8 +1,8 @@
 // fpi_host: a stand-in for the host application. It loads a function
-// plug-in by path, as the host does, and either shows what the plug-in says
-// about itself or runs it on samples read from files. This file only wires
-// the layers together: the command line, the plug-in, the inputs and the
-// output.
+// plug-in by path, as the host does, and shows what the plug-in says about
+// itself, runs it on samples read from files, or checks that it keeps the
+// rules of its interface. This file only wires the layers together: the
+// command line, the plug-in, the inputs, the checks and the output.
 #include <exception>
 #include <new>
 #include <string>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "capture_input.h"
+#include "check_runner.h"
 #include "command_line.h"
 #include "plugin_loader.h"
 #include "result_output.h"
@@ -82,6 +83,7 @@ int Main(std::vector<std::string> arguments) {
     return FinishOutput(kSuccess);
   }
   if (const auto* info = std::get_if<InfoRequest>(&request)) return ShowInfo(*info);
+  if (const auto* check = std::get_if<CheckRequest>(&request)) return RunChecks(*check);
   return RunPlugin(std::get<RunRequest>(request));
 }
 
