@@ -47,6 +47,9 @@ void ParseTenMillion(benchmark::State& state, const char* format, bool flat) {
   const std::string text = MakeText(format);
   fpi_host::TextLayout layout;
   layout.flat = flat;
+  fpi_host::OutputBuffer buffer;
+  std::vector<double> record;
+  std::string problem;
   for (auto _ : state) {
     std::vector<fpi_host::SampleRun> runs;
     const fpi_host::ReadOutcome outcome = fpi_host::ParseTextRuns(text, "bench", layout, runs);
@@ -94,6 +97,9 @@ void BM_StreamTenMillionFromFile(benchmark::State& state) {
   const TemporaryFile file("parse_bench_ten_million.txt");
   const std::string text = MakeText("%.17g");
   std::ofstream(file.Path(), std::ios::binary) << text;
+  fpi_host::OutputBuffer buffer;
+  std::vector<double> record;
+  std::string problem;
   for (auto _ : state) {
     std::vector<fpi_host::SampleRun> runs;
     const fpi_host::ReadOutcome outcome =
@@ -136,6 +142,9 @@ void BM_TwoColumnCsvEndToEnd(benchmark::State& state) {
     }
     std::ofstream(file.Path(), std::ios::binary) << text;
   }
+  fpi_host::OutputBuffer buffer;
+  std::vector<double> record;
+  std::string problem;
   for (auto _ : state) {
     std::vector<fpi_host::SampleRun> runs;
     const fpi_host::ReadOutcome outcome =
@@ -147,7 +156,8 @@ void BM_TwoColumnCsvEndToEnd(benchmark::State& state) {
       break;
     }
     for (const fpi_host::SampleRun& run : runs) {
-      benchmark::DoNotOptimize(fpi_host::ComputeRecord(plugin.entry, run.Data(), run.Size()));
+      benchmark::DoNotOptimize(
+          fpi_host::ComputeRecord(plugin.entry, run.Data(), run.Size(), buffer, record, problem));
     }
   }
   state.SetItemsProcessed(state.iterations() * kSampleCount);

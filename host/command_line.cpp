@@ -17,6 +17,8 @@ namespace {
 constexpr const char kUsage[] =
     "Usage: fpi_host info PLUGIN\n"
     "       fpi_host run [OPTION...] PLUGIN [FILE...]\n"
+    "       fpi_host check [OPTION...] PLUGIN\n"
+    "       fpi_host check --list\n"
     "       fpi_host --help | --version\n"
     "\n"
     "A stand-in host for function plug-ins of the interface \"fpi_1.0\".\n"
@@ -25,7 +27,10 @@ constexpr const char kUsage[] =
     "\n"
     "  info  show the plug-in's information table, availability and parameter label\n"
     "  run   run the plug-in on each FILE (none, or '-': standard input, at most\n"
-    "        once) and print the plug-in's report for every run of samples\n";
+    "        once) and print the plug-in's report for every run of samples\n"
+    "  check run the checks of the interface's rules on the plug-in, each in a\n"
+    "        process of its own under a time limit, and report pass, FAIL or warn\n"
+    "        a check, with what was seen\n";
 
 constexpr const char kInputRulesAndStatuses[] =
     "Text input is a table: each line a row, its fields the columns, and every\n"
@@ -41,10 +46,12 @@ constexpr const char kInputRulesAndStatuses[] =
     "inputs of more than 256 MB in all show their progress on standard error.\n"
     "\n"
     "Exit status:\n"
-    "  0  success\n"
+    "  0  success; for check, no check failed\n"
     "  1  plug-in or file failure: the plug-in does not load, lacks an entry point,\n"
-    "     reports another interface or is unavailable; a file cannot be read;\n"
-    "     not enough memory for the samples; the output cannot be written\n"
+    "     reports another interface or is unavailable, returns a pointer outside\n"
+    "     its output buffer or writes outside its record; a file cannot be read;\n"
+    "     not enough memory for the samples; the output cannot be written;\n"
+    "     for check, a check failed\n"
     "  2  usage error, or bad data: a token that is not a number or is out of\n"
     "     range, an empty field, a quote not closed on its line, a row of another\n"
     "     width than the first, a column that does not exist, a run without\n"
@@ -57,6 +64,10 @@ class HelpFormatter : public CLI::Formatter {
  public:
   std::string make_help(const CLI::App* app, std::string, CLI::AppFormatMode) const override {
     std::string options = make_groups(app->get_subcommand("run"), CLI::AppFormatMode::Normal);
+    // The general options come with the first; only the check's own follow.
+    const std::string check_options =
+        make_groups(app->get_subcommand("check"), CLI::AppFormatMode::Normal);
+    options += check_options.substr(check_options.find("\n\n") + 2);
     // CLI11 ends every group with two line ends; one blank line is enough.
     for (std::size_t at = 0; (at = options.find("\n\n\n", at)) != std::string::npos;) {
       options.erase(at, 1);
@@ -65,16 +76,23 @@ class HelpFormatter : public CLI::Formatter {
   }
 };
 
-// A line count is a plain decimal number: CLI11's own conversion would take
-// "-1" for the largest count and "010" for eight.
+// A plain decimal number: CLI11's own conversion would take "-1" for the
+// largest count and "010" for eight.
+bool ReadWholeNumber(const std::string& text, std::size_t& number) {
+  const char* const end = text.data() + text.size();
+  const std::from_chars_result result = std::from_chars(text.data(), end, number);
+  return !text.empty() && result.ec == std::errc() && result.ptr == end;
+}
+
 std::string CheckLineCount(const std::string& text) {
   std::size_t count = 0;
-  const char* const end = text.data() + text.size();
-  const std::from_chars_result result = std::from_chars(text.data(), end, count);
-  if (text.empty() || result.ec != std::errc() || result.ptr != end) {
-    return "needs a number of lines, not '" + text + "'";
-  }
-  return "";
+  return ReadWholeNumber(text, count) ? "" : "needs a number of lines, not '" + text + "'";
+}
+
+std::string CheckSeconds(const std::string& text) {
+  std::size_t seconds = 0;
+  if (ReadWholeNumber(text, seconds) && seconds >= 1 && seconds <= 3600) return "";
+  return "needs a whole number of seconds from 1 to 3600, not '" + text + "'";
 }
 
 std::string CheckColumn(const std::string& column) {
@@ -89,8 +107,11 @@ struct Parser {
   CLI::App app{"", "fpi_host"};
   CLI::App* info = nullptr;
   CLI::App* run = nullptr;
+  CLI::App* check = nullptr;
   InfoRequest info_request;
   RunRequest run_request;
+  CheckRequest check_request;
+  std::string time_limit = "30";
   std::string skip_lines = "0";
   std::vector<std::string> run_arguments;  // PLUGIN [FILE...]
   bool csv = false;
@@ -133,6 +154,40 @@ struct Parser {
         ->group(kTables);
     run->add_flag("--quiet", run_request.quiet, "show no progress while reading")->group(kTables);
     run->add_option("PLUGIN FILE", run_arguments)->group("");
+
+    check = app.add_subcommand("check", "check the plug-in against the interface's rules");
+    CheckRequest& checks = check_request;
+    constexpr const char kChecks[] = "Options of check";
+    check
+        ->add_flag("--only-failed", checks.only_failed,
+                   "show only the checks that fail, and the summary")
+        ->group(kChecks);
+    check->add_option("--filter", checks.filter, "run only this check, or this group of checks")
+        ->type_name("NAME")
+        ->group(kChecks);
+    check->add_flag("--list", checks.list, "name every check and what it looks at, run none")
+        ->group(kChecks);
+    check->add_option("--junit", checks.junit, "also write the results as JUnit XML to FILE")
+        ->type_name("FILE")
+        ->group(kChecks);
+    check->add_option("--time-limit", time_limit, "seconds each check may take (default 30)")
+        ->type_name("SECONDS")
+        ->check(CLI::Validator(CheckSeconds, "", "seconds"))
+        ->group(kChecks);
+    check
+        ->add_flag("--in-process", checks.in_process,
+                   "run the checks in this process, to debug one: a crash ends it")
+        ->group(kChecks);
+    check->add_option("PLUGIN", checks.plugin)->group("");
+  }
+
+  Request SettleCheck() {
+    CheckRequest& request = check_request;
+    std::size_t seconds = 0;
+    ReadWholeNumber(time_limit, seconds);
+    request.time_limit_seconds = static_cast<unsigned>(seconds);
+    if (request.plugin.empty() && !request.list) return UsageError{"check needs a PLUGIN"};
+    return std::move(request);
   }
 
   // Settles the run request from what was parsed. Options may follow the
@@ -193,6 +248,7 @@ Request ParseCommandLine(std::vector<std::string> arguments) {
     return UsageError{error.what()};
   }
   if (parser.info->parsed()) return std::move(parser.info_request);
+  if (parser.check->parsed()) return parser.SettleCheck();
   parser.run_arguments.insert(parser.run_arguments.end(), after_marker.begin(), after_marker.end());
   return parser.SettleRun();
 }

@@ -43,7 +43,18 @@ struct RunRequest {
   bool quiet = false;
 };
 
-using Request = std::variant<ShowHelp, ShowVersion, UsageError, InfoRequest, RunRequest>;
+struct CheckRequest {
+  std::string plugin;  // empty only with `list`
+  std::string filter;  // a check's name, or its group (the name up to its dot); empty: all
+  std::string junit;   // where to write the results as JUnit XML; empty: nowhere
+  unsigned time_limit_seconds = 30;  // for each check's process
+  bool only_failed = false;          // show only the checks that fail
+  bool list = false;                 // only name the checks
+  bool in_process = false;           // run the checks in this process, not a child each
+};
+
+using Request =
+    std::variant<ShowHelp, ShowVersion, UsageError, InfoRequest, RunRequest, CheckRequest>;
 
 // The request of `arguments`, the program's name left out.
 Request ParseCommandLine(std::vector<std::string> arguments);

@@ -1,8 +1,8 @@
 // fpi_host: a stand-in for the host application. It loads a function
-// plug-in by path, as the host does, and either shows what the plug-in says
-// about itself or runs it on samples read from files. This file only wires
-// the layers together: the command line, the plug-in, the inputs and the
-// output.
+// plug-in by path, as the host does, and shows what the plug-in says about
+// itself, runs it on samples read from files, or checks that it keeps the
+// rules of its interface. This file only wires the layers together: the
+// command line, the plug-in, the inputs, the checks and the output.
 #include <exception>
 #include <new>
 #include <string>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "capture_input.h"
+#include "check_runner.h"
 #include "command_line.h"
 #include "plugin_loader.h"
 #include "result_output.h"
@@ -35,7 +36,8 @@ int ShowInfo(const InfoRequest& request) {
 }
 
 // The host's road of one result: the record goes to FPI_FormatText exactly
-// as FPI_Execute delimited it.
+// as FPI_Execute delimited it. Every record is computed, and checked, before
+// anything is written, so that a plug-in at fault leaves no partial output.
 int RunPlugin(const RunRequest& request) {
   LoadedPlugin plugin;
   if (!LoadOrComplain(request.plugin, plugin)) return kFailure;
@@ -48,15 +50,24 @@ int RunPlugin(const RunRequest& request) {
       ResolveInputs(request.inputs), request.format, request.layout, request.quiet, runs);
   if (!failures.empty()) return ReportReadFailures(failures);
 
+  OutputBuffer buffer;
+  std::vector<std::vector<double>> records(runs.size());
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    std::string problem;
+    if (!ComputeRecord(plugin.entry, runs[i].run.Data(), runs[i].run.Size(), buffer, records[i],
+                       problem)) {
+      ReportProblem("plug-in '" + request.plugin + "' " + problem);
+      return kFailure;
+    }
+  }
   ResultWriter writer(request.form, request.encoding, runs.size() > 1);
-  for (const NamedRun& named : runs) {
-    const std::vector<double> record =
-        ComputeRecord(plugin.entry, named.run.Data(), named.run.Size());
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    const std::vector<double>& record = records[i];
     const char* report =
         request.form == ResultForm::kReports
             ? plugin.entry.format_text(record.data(), record.data() + record.size())
             : nullptr;
-    writer.Write(named, record, report);
+    writer.Write(runs[i], record, report);
   }
   return FinishOutput(kSuccess);
 }
@@ -72,6 +83,7 @@ int Main(std::vector<std::string> arguments) {
     return FinishOutput(kSuccess);
   }
   if (const auto* info = std::get_if<InfoRequest>(&request)) return ShowInfo(*info);
+  if (const auto* check = std::get_if<CheckRequest>(&request)) return RunChecks(*check);
   return RunPlugin(std::get<RunRequest>(request));
 }
 

@@ -1,5 +1,6 @@
 #include "plugin_loader.h"
 
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -45,15 +46,9 @@ Function AsFunction(void* address) noexcept {
 }
 
 template <typename Function>
-bool Resolve(const DynamicLibrary& library, const char* name, Function& function,
-             std::string& error) {
-  void* address = library.FindSymbol(name);
-  if (address == nullptr) {
-    error = std::string("missing entry point '") + name + "'";
-    return false;
-  }
-  function = AsFunction<Function>(address);
-  return true;
+void Find(const DynamicLibrary& library, const char* name, Function& function) {
+  void* const address = library.FindSymbol(name);
+  if (address != nullptr) function = AsFunction<Function>(address);
 }
 
 }  // namespace
@@ -84,16 +79,23 @@ DynamicLibrary& DynamicLibrary::operator=(DynamicLibrary&& other) noexcept {
   return *this;
 }
 
-DynamicLibrary DynamicLibrary::Open(const std::string& path, std::string& error) {
-  const std::string file = HasDirectory(path) ? path : "./" + path;
+std::string LoaderPath(const std::string& path) {
+  std::string file = HasDirectory(path) ? path : "./" + path;
 #if defined(_WIN32)
   // Windows runs even a relative path such as ".\\x.fpi" through its library
   // search, and hands back an already loaded library of the same name: only
   // a full path means that file and no other.
-  const std::string full_path = FullPath(file);
-  HMODULE module = full_path.empty()
-                       ? nullptr
-                       : LoadLibraryExA(full_path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  return FullPath(file);
+#else
+  return file;
+#endif
+}
+
+DynamicLibrary DynamicLibrary::Open(const std::string& path, std::string& error) {
+  const std::string file = LoaderPath(path);
+#if defined(_WIN32)
+  HMODULE module =
+      file.empty() ? nullptr : LoadLibraryExA(file.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
   if (module == nullptr) {
     error = SystemErrorMessage(GetLastError());
     return DynamicLibrary();
@@ -129,16 +131,35 @@ void DynamicLibrary::Close() noexcept {
   handle_ = nullptr;
 }
 
+PluginEntryPoints FindEntryPoints(const DynamicLibrary& library) {
+  PluginEntryPoints entry;
+  Find(library, kEntryPointNames[0], entry.get_function_info);
+  Find(library, kEntryPointNames[1], entry.is_enable);
+  Find(library, kEntryPointNames[2], entry.get_param_label);
+  Find(library, kEntryPointNames[3], entry.execute);
+  Find(library, kEntryPointNames[4], entry.format_text);
+  return entry;
+}
+
+std::vector<std::string> MissingEntryPoints(const PluginEntryPoints& entry) {
+  const bool found[] = {entry.get_function_info != nullptr, entry.is_enable != nullptr,
+                        entry.get_param_label != nullptr, entry.execute != nullptr,
+                        entry.format_text != nullptr};
+  std::vector<std::string> missing;
+  for (std::size_t i = 0; i < std::size(found); ++i) {
+    if (!found[i]) missing.emplace_back(kEntryPointNames[i]);
+  }
+  return missing;
+}
+
 bool LoadPlugin(const std::string& path, LoadedPlugin& plugin, std::string& error) {
   DynamicLibrary library = DynamicLibrary::Open(path, error);
   if (!library.IsOpen()) return false;
 
-  PluginEntryPoints entry;
-  if (!Resolve(library, "FPI_GetFunctionInfo", entry.get_function_info, error) ||
-      !Resolve(library, "FPI_IsEnable", entry.is_enable, error) ||
-      !Resolve(library, "FPI_GetParamLabel", entry.get_param_label, error) ||
-      !Resolve(library, "FPI_Execute", entry.execute, error) ||
-      !Resolve(library, "FPI_FormatText", entry.format_text, error)) {
+  const PluginEntryPoints entry = FindEntryPoints(library);
+  const std::vector<std::string> missing = MissingEntryPoints(entry);
+  if (!missing.empty()) {
+    error = "missing entry point '" + missing.front() + "'";
     return false;
   }
 
@@ -155,13 +176,80 @@ bool LoadPlugin(const std::string& path, LoadedPlugin& plugin, std::string& erro
   return true;
 }
 
-std::vector<double> ComputeRecord(const PluginEntryPoints& entry, const double* first,
-                                  std::size_t count) {
-  double record[FPI_RECORD_SIZE] = {};
-  const double* const end = entry.execute(first, first + count, 0, record);
-  const std::ptrdiff_t written =
-      end >= record && end <= record + FPI_RECORD_SIZE ? end - record : 0;
-  return std::vector<double>(record, record + written);
+namespace {
+
+// A bit pattern no computation produces: a signalling NaN with a payload.
+constexpr std::uint64_t kCanaryBits = 0x7FF4'DEAD'BEEF'0001ull;
+
+std::uintptr_t Address(const void* pointer) { return reinterpret_cast<std::uintptr_t>(pointer); }
+
+}  // namespace
+
+OutputBuffer::OutputBuffer() : pages_(1) {}
+
+double* OutputBuffer::Out() const noexcept {
+  return reinterpret_cast<double*>(pages_.End()) - kCapacity;
+}
+
+double* OutputBuffer::Prepare() noexcept {
+  for (char* slot = pages_.Begin(); slot < pages_.End(); slot += sizeof kCanaryBits) {
+    std::memcpy(slot, &kCanaryBits, sizeof kCanaryBits);
+  }
+  return Out();
+}
+
+// Addresses, not pointers, are compared: a pointer from the plug-in may
+// point anywhere, and comparing unrelated pointers means nothing in C++.
+std::ptrdiff_t OutputBuffer::Width(const double* end) const noexcept {
+  const std::uintptr_t out = Address(Out());
+  const std::uintptr_t at = Address(end);
+  if (at <= out || at > Address(pages_.End()) || (at - out) % sizeof(double) != 0) return -1;
+  return static_cast<std::ptrdiff_t>((at - out) / sizeof(double));
+}
+
+std::optional<std::ptrdiff_t> OutputBuffer::StrayWrite(std::ptrdiff_t width) const noexcept {
+  const auto* const first = reinterpret_cast<const char*>(pages_.Begin());
+  const std::ptrdiff_t before =
+      (reinterpret_cast<const char*>(Out()) - first) / static_cast<std::ptrdiff_t>(sizeof(double));
+  for (std::ptrdiff_t slot = -before; slot < kCapacity; ++slot) {
+    if (slot >= 0 && slot < width) continue;
+    std::uint64_t bits;
+    std::memcpy(&bits, Out() + slot, sizeof bits);
+    if (bits != kCanaryBits) return slot;
+  }
+  return std::nullopt;
+}
+
+std::string OutputBuffer::DescribeEnd(const double* end) const {
+  if (end == nullptr) return "a null pointer";
+  const std::uintptr_t out = Address(Out());
+  const std::uintptr_t at = Address(end);
+  const std::uintptr_t distance = at >= out ? at - out : out - at;
+  const bool whole = distance % sizeof(double) == 0;
+  return std::string("out ") + (at >= out ? "+ " : "- ") +
+         std::to_string(whole ? distance / sizeof(double) : distance) + (whole ? "" : " bytes");
+}
+
+std::string OutputFault(const OutputBuffer& buffer, const double* end) {
+  const std::ptrdiff_t width = buffer.Width(end);
+  if (width < 0) {
+    return "returned " + buffer.DescribeEnd(end) + ", which is not after out within its " +
+           std::to_string(OutputBuffer::kCapacity) + "-double output buffer";
+  }
+  const std::optional<std::ptrdiff_t> stray = buffer.StrayWrite(width);
+  if (!stray) return "";
+  return "wrote at out[" + std::to_string(*stray) + "], outside the " + std::to_string(width) +
+         " values it returned";
+}
+
+bool ComputeRecord(const PluginEntryPoints& entry, const double* first, std::size_t count,
+                   OutputBuffer& buffer, std::vector<double>& record, std::string& problem) {
+  double* const out = buffer.Prepare();
+  const double* const end = entry.execute(first, first + count, 0, out);
+  problem = OutputFault(buffer, end);
+  if (!problem.empty()) return false;
+  record.assign(out, out + buffer.Width(end));
+  return true;
 }
 
 }  // namespace fpi_host

@@ -1,12 +1,14 @@
 // Loading a function plug-in the way a host does: the operating system's
 // loader opens the file, then every entry point is looked up by its
-// undecorated name.
+// undecorated name; and the buffer a host hands FPI_Execute.
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "check_platform.h"
 #include "fpi_interface.h"
 
 namespace fpi_host {
@@ -48,6 +50,22 @@ struct PluginEntryPoints {
   FPI_FormatTextFn format_text = nullptr;
 };
 
+// Their names, in the same order.
+inline constexpr const char* kEntryPointNames[] = {
+    "FPI_GetFunctionInfo", "FPI_IsEnable", "FPI_GetParamLabel", "FPI_Execute", "FPI_FormatText"};
+
+// Looks up every entry point by its undecorated name; one that `library`
+// does not export stays null.
+PluginEntryPoints FindEntryPoints(const DynamicLibrary& library);
+
+// The names of the entry points missing from `entry`, in the order above.
+std::vector<std::string> MissingEntryPoints(const PluginEntryPoints& entry);
+
+// The path handed to the system's loader for `path`: a bare file name is
+// made to mean the file in the working directory (on Windows, every path is
+// made absolute).
+std::string LoaderPath(const std::string& path);
+
 struct LoadedPlugin {
   DynamicLibrary library;
   PluginEntryPoints entry;
@@ -56,15 +74,56 @@ struct LoadedPlugin {
 // The interface tag a plug-in must report at information index 0.
 inline constexpr const char kInterfaceTag[] = "fpi_1.0";
 
+// The longest texts read from a plug-in: a text that lacks its end must not
+// send the host reading on.
+inline constexpr std::size_t kLongestInformationText = 1024;
+inline constexpr std::size_t kLongestReportText = std::size_t{64} << 10;
+
 // Opens the plug-in at `path`, looks up every entry point and checks the
 // interface tag. On failure returns false and `error` says what went wrong:
 // the loader's message, the name of a missing entry point, or the tag found.
 bool LoadPlugin(const std::string& path, LoadedPlugin& plugin, std::string& error);
 
-// The record FPI_Execute writes for the `count` samples at `first`: the
-// values from the buffer's start to the pointer it returns.
-std::vector<double> ComputeRecord(const PluginEntryPoints& entry, const double* first,
-                                  std::size_t count);
+// The buffer a host hands FPI_Execute. A plug-in's record may be of any
+// width, so the buffer holds far more than a record needs; before each call
+// every slot of it, and of the page before it, holds a canary, and a guard
+// page follows it. The record's width is then what the plug-in returns, and
+// a write outside the record shows, or faults.
+class OutputBuffer {
+ public:
+  static constexpr std::ptrdiff_t kCapacity = 256;  // doubles
+
+  OutputBuffer();
+
+  // Puts the canaries in place; returns where the record is to go.
+  double* Prepare() noexcept;
+  double* Out() const noexcept;
+
+  // The width of the record that ends at `end`, or -1 unless `end` lies
+  // after Out() and within the buffer.
+  std::ptrdiff_t Width(const double* end) const noexcept;
+
+  // The slot, counted from Out(), of the first write outside a record of
+  // `width` values, if there is one.
+  std::optional<std::ptrdiff_t> StrayWrite(std::ptrdiff_t width) const noexcept;
+
+  // Where a pointer the plug-in returned lies, for a message: "out + 3",
+  // "out - 1", "out + 12 bytes", "a null pointer".
+  std::string DescribeEnd(const double* end) const;
+
+ private:
+  GuardedPages pages_;
+};
+
+// What FPI_Execute did wrong with its output buffer, for a message; the
+// empty text when it returned a record and wrote nothing beside it.
+std::string OutputFault(const OutputBuffer& buffer, const double* end);
+
+// The record FPI_Execute writes into `buffer` for the `count` samples at
+// `first`, as wide as the pointer it returns says. On a fault (see
+// OutputFault) returns false and `problem` says what the plug-in did.
+bool ComputeRecord(const PluginEntryPoints& entry, const double* first, std::size_t count,
+                   OutputBuffer& buffer, std::vector<double>& record, std::string& problem);
 
 #if defined(_WIN32)
 // The system's text for an error code of GetLastError(), without its line end.

@@ -25,14 +25,10 @@ constexpr std::array<InfoEntry, 6> kInfoEntries = {{
     {FPI_INFO_CATEGORY, "category"},
 }};
 
-// The longest information text shown: a plug-in's text without its end
-// must not send the host reading on.
-constexpr std::size_t kLongestInformation = 1024;
-
 // Information texts, quoted so that an empty one is visible.
 std::string QuotedInformation(const char* text) {
   if (text == nullptr) return "(null)";
-  return "\"" + SafeDisplayText(BoundedText(text, kLongestInformation)) + "\"";
+  return "\"" + SafeDisplayText(BoundedText(text, kLongestInformationText)) + "\"";
 }
 
 // The shortest text that reads back as the same double; NaN has no sign

@@ -25,6 +25,7 @@ extern char** environ;  // NOLINT(readability-redundant-declaration)
 #include <gtest/gtest.h>
 
 #include "plugin_loader.h"
+#include "timed_child.h"  // the host's: how a child is started
 
 namespace host_test {
 
@@ -60,24 +61,6 @@ const int kOpenDirectoryError = EACCES;
 
 namespace {
 
-// One argument as the C runtime's command-line parser reads it back.
-std::string Quoted(const std::string& argument) {
-  if (!argument.empty() && argument.find_first_of(" \t\"") == std::string::npos) return argument;
-  std::string quoted = "\"";
-  std::size_t backslashes = 0;
-  for (const char c : argument) {
-    if (c == '\\') {
-      ++backslashes;
-      continue;
-    }
-    quoted.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
-    backslashes = 0;
-    quoted += c;
-  }
-  quoted.append(2 * backslashes, '\\');
-  return quoted + "\"";
-}
-
 HANDLE OpenInheritable(const std::string& path, DWORD access, DWORD disposition) {
   SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
   const HANDLE handle = CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -111,27 +94,16 @@ ChildResult RunChild(const std::string& program, const std::vector<std::string>&
                          : OpenInheritable(out_path, GENERIC_WRITE, CREATE_ALWAYS);
   const HANDLE err = OpenInheritable(err_path, GENERIC_WRITE, CREATE_ALWAYS);
 
-  std::string command_line = Quoted(program);
-  for (const std::string& argument : arguments) command_line += " " + Quoted(argument);
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = in;
-  startup.hStdOutput = out;
-  startup.hStdError = err;
-  PROCESS_INFORMATION process = {};
   const char* directory =
       placement.working_directory.empty() ? nullptr : placement.working_directory.c_str();
-  const BOOL started = CreateProcessA(program.c_str(), command_line.data(), nullptr, nullptr, TRUE,
-                                      0, nullptr, directory, &startup, &process);
+  const HANDLE process = fpi_host::StartProcess(program, arguments, in, out, err, directory);
   for (const HANDLE handle : {in, out, err}) CloseHandle(handle);
-  if (!started) throw std::runtime_error("cannot start " + program);
+  if (process == nullptr) throw std::runtime_error("cannot start " + program);
 
-  WaitForSingleObject(process.hProcess, INFINITE);
+  WaitForSingleObject(process, INFINITE);
   DWORD code = 0;
-  GetExitCodeProcess(process.hProcess, &code);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
+  GetExitCodeProcess(process, &code);
+  CloseHandle(process);
 
   ChildResult result;
   // Exception codes (access violation and the like) start at 0xC0000000.
@@ -180,17 +152,12 @@ ChildResult RunChild(const std::string& program, const std::vector<std::string>&
     posix_spawn_file_actions_addchdir_np(&actions, placement.working_directory.c_str());
   }
 
-  std::vector<std::string> words{program};
-  words.insert(words.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  argv.reserve(words.size() + 1);
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
+  const fpi_host::ArgumentVector argv(program, arguments);
 
   pid_t pid = 0;
   if (placement.address_space_limit == 0) {
     const int spawn_error =
-        posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+        posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.Get(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawn_error != 0) throw std::runtime_error("cannot start " + program);
   } else {
@@ -214,7 +181,7 @@ ChildResult RunChild(const std::string& program, const std::vector<std::string>&
       for (const int descriptor : {in, out, err}) {
         if (descriptor > STDERR_FILENO) close(descriptor);
       }
-      execve(program.c_str(), argv.data(), environ);
+      execve(program.c_str(), argv.Get(), environ);
       _exit(127);
     }
   }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -40,6 +41,14 @@ TEST(CommandLine, UsageErrorsAreRequestsOfNothing) {
       {"info"},
       {"info", "p.fpi", "extra"},
       {"info", "--raw", "p.fpi"},
+      {"check"},
+      {"check", "--only-failed"},
+      {"check", "p.fpi", "q.fpi"},
+      {"check", "--time-limit", "0", "p.fpi"},
+      {"check", "--time-limit", "-5", "p.fpi"},
+      {"check", "--time-limit", "3601", "p.fpi"},
+      {"check", "--junit", "p.fpi"},
+      {"check", "--column", "1", "p.fpi"},
   };
   for (const std::vector<std::string>& arguments : usage_errors) {
     SCOPED_TRACE(Arguments(arguments));
@@ -62,7 +71,8 @@ TEST(CommandLine, HelpIsAskedForBeforeAnythingElse) {
   const std::string& help = fpi_host::HelpText();
   EXPECT_EQ(help.rfind("Usage: fpi_host info PLUGIN\n", 0), 0u) << help;
   for (const char* option : {"--column", "--flat", "--skip", "--decimal-comma", "--csv", "--binary",
-                             "--raw", "--quiet", "Exit status:"}) {
+                             "--raw", "--quiet", "--only-failed", "--filter", "--list", "--junit",
+                             "--time-limit", "--in-process", "Exit status:"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }
 }
@@ -160,6 +170,29 @@ TEST(CommandLine, RunOptionsShapeTheRequest) {
     EXPECT_EQ(run.form == fpi_host::ResultForm::kCsv, c.csv);
     EXPECT_EQ(run.encoding == fpi_host::ReportEncoding::kRaw, c.raw);
     EXPECT_EQ(run.quiet, c.quiet);
+  }
+}
+
+// Each request as "plugin|filter|junit|seconds" and the flags that are set.
+TEST(CommandLine, CheckOptionsShapeTheRequest) {
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"check", "p.fpi"}, "p.fpi|||30"},
+      {{"check", "--list"}, "|||30|list"},
+      {{"check", "--only-failed", "p.fpi", "--junit", "r.xml", "--filter", "info"},
+       "p.fpi|info|r.xml|30|only-failed"},
+      {{"check", "--in-process", "--time-limit", "7", "--filter", "load.opens", "p.fpi"},
+       "p.fpi|load.opens||7|in-process"},
+  };
+  for (const auto& [arguments, expected] : cases) {
+    SCOPED_TRACE(Arguments(arguments));
+    const Request request = ParseCommandLine(arguments);
+    ASSERT_TRUE(std::holds_alternative<fpi_host::CheckRequest>(request));
+    const fpi_host::CheckRequest& check = std::get<fpi_host::CheckRequest>(request);
+    EXPECT_EQ(check.plugin + "|" + check.filter + "|" + check.junit + "|" +
+                  std::to_string(check.time_limit_seconds) +
+                  (check.only_failed ? "|only-failed" : "") + (check.list ? "|list" : "") +
+                  (check.in_process ? "|in-process" : ""),
+              expected);
   }
 }
 

@@ -1,7 +1,11 @@
-// Test fixture: a plug-in that breaks one rule, chosen at build time, so that
-// the host's refusal can be seen. A host that refuses it must never run it,
-// so its computing entry points end the process.
+// Test fixture: a small, correct plug-in of the interface "fpi_1.0" whose
+// record is four values (count, sum, smallest, largest), into which each
+// FIXTURE_* switch, chosen at build time, plants one fault for the host or
+// its checker to catch. With no switch, every check passes.
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 #include "fpi_interface.h"
 
@@ -9,31 +13,142 @@
 #define FIXTURE_INTERFACE_TAG "fpi_1.0"
 #endif
 
-#ifdef FIXTURE_UNAVAILABLE
-#define FIXTURE_ENABLED false
+namespace {
+
+constexpr int kWidth = 4;
+
+#if defined(FIXTURE_UNTERMINATED_TEXT)
+struct Unterminated {
+  char bytes[2048];  // longer than a host reads, and no NUL in it
+};
+constexpr Unterminated MakeUnterminated() {
+  Unterminated text{};
+  for (char& c : text.bytes) c = 'c';
+  return text;
+}
+constexpr Unterminated kCopyright = MakeUnterminated();
+#define FIXTURE_COPYRIGHT kCopyright.bytes
 #else
-#define FIXTURE_ENABLED true
+#define FIXTURE_COPYRIGHT "Copyright (c) the fixture's authors"
+#endif
+
+#if defined(FIXTURE_ESCAPE_IN_TEXT)
+#define FIXTURE_NAME "Fixture\x1B[2J"  // clears a terminal that shows it raw
+#else
+#define FIXTURE_NAME "Fixture"
+#endif
+
+#if defined(FIXTURE_STATIC_SCRATCH)
+// One buffer for every call: threads that compute at once mix their samples.
+double scratch[1 << 16];
+#endif
+
+#if defined(FIXTURE_HANGS_ON_OTHER_WIDTH)
+volatile bool stop_spinning = false;
+#endif
+
+}  // namespace
+
+#if defined(FIXTURE_KEEPS_MEMORY_ON_LOAD)
+// Taken at every load and never given back.
+void* kept_at_load = std::malloc(4096);
 #endif
 
 extern "C" {
 
 FPI_EXPORT const char* FPI_CALL FPI_GetFunctionInfo(int32_t index) FPI_NOEXCEPT {
-  return index == FPI_INFO_INTERFACE ? FIXTURE_INTERFACE_TAG : "fixture";
+  switch (index) {
+    case FPI_INFO_INTERFACE: return FIXTURE_INTERFACE_TAG;
+    case FPI_INFO_NAME:
+    case FPI_INFO_NAME_AGAIN: return FIXTURE_NAME;
+    case FPI_INFO_VERSION: {
+#if defined(FIXTURE_UNSTABLE_TEXT)
+      static int calls = 0;
+      if (++calls % 2 == 0) return "1.1";
+#endif
+      return "1.0";
+    }
+    case FPI_INFO_COPYRIGHT: return FIXTURE_COPYRIGHT;
+    case FPI_INFO_CATEGORY: return "test \xEC";  // the display's micro sign
+    default:
+#if defined(FIXTURE_TEXT_OUT_OF_RANGE)
+      return "none";
+#else
+      return "";
+#endif
+  }
 }
 
-FPI_EXPORT bool FPI_CALL FPI_IsEnable(void) FPI_NOEXCEPT { return FIXTURE_ENABLED; }
+FPI_EXPORT bool FPI_CALL FPI_IsEnable(void) FPI_NOEXCEPT {
+#if defined(FIXTURE_UNAVAILABLE)
+  return false;
+#else
+  return true;
+#endif
+}
 
 FPI_EXPORT const char* FPI_CALL FPI_GetParamLabel(void) FPI_NOEXCEPT { return ""; }
 
-#ifndef FIXTURE_WITHOUT_EXECUTE
-FPI_EXPORT double* FPI_CALL FPI_Execute(const double*, const double*, int32_t,
-                                        double*) FPI_NOEXCEPT {
-  std::abort();
+#if !defined(FIXTURE_WITHOUT_EXECUTE)
+FPI_EXPORT double* FPI_CALL FPI_Execute(const double* first, const double* last, int32_t,
+                                        double* out) FPI_NOEXCEPT {
+#if defined(FIXTURE_STATIC_SCRATCH)
+  if (last - first <= static_cast<std::ptrdiff_t>(std::size(scratch))) {
+    last = std::copy(first, last, scratch);
+    first = scratch;
+  }
+#endif
+  double count = 0;
+  double sum = 0;
+#if defined(FIXTURE_CRASHES_ON_EMPTY_RUN)
+  double smallest = *first;  // read before the run is known not to be empty
+#else
+  double smallest = first != last ? *first : 0.0;
+#endif
+  double largest = smallest;
+  for (const double* sample = first; sample != last; ++sample) {
+#if defined(FIXTURE_READS_PAST_RUN)
+    const volatile double next = sample[1];  // looks ahead, past the last sample too
+    static_cast<void>(next);
+#endif
+    count += 1;
+    sum += *sample;
+    smallest = std::min(smallest, *sample);
+    largest = std::max(largest, *sample);
+  }
+#if defined(FIXTURE_DIFFERS_BETWEEN_CALLS)
+  static int calls = 0;
+  sum += static_cast<double>(++calls % 2);
+#endif
+  out[0] = count;
+  out[1] = sum;
+  out[2] = smallest;
+  out[3] = largest;
+#if defined(FIXTURE_WRITES_PAST_RECORD)
+  out[kWidth] = 0.0;
+#endif
+#if defined(FIXTURE_RETURNS_OUTSIDE)
+  return out + (1 << 20);
+#else
+  return out + kWidth;
+#endif
 }
 #endif
 
-FPI_EXPORT const char* FPI_CALL FPI_FormatText(const double*, const double*) FPI_NOEXCEPT {
-  std::abort();
+// Calls do not overlap, as the interface promises: one buffer serves all.
+FPI_EXPORT const char* FPI_CALL FPI_FormatText(const double* first,
+                                               const double* last) FPI_NOEXCEPT {
+  static char text[200];
+  if (last - first != kWidth) {
+#if defined(FIXTURE_HANGS_ON_OTHER_WIDTH)
+    while (!stop_spinning) {
+    }
+#endif
+    return "";
+  }
+  std::snprintf(text, sizeof text, "%.17g samples, sum %.17g, from %.17g to %.17g\n", first[0],
+                first[1], first[2], first[3]);
+  return text;
 }
 
 }  // extern "C"

@@ -463,6 +463,10 @@ TEST(FpiHostErrors, PluginsThatCannotServeAreRefusedWithTheReason) {
   const std::string wrong_tag = FIXTURE_WRONG_TAG_PLUGIN_PATH;
   const std::string no_execute = FIXTURE_MISSING_EXECUTE_PLUGIN_PATH;
   const std::string unavailable = FIXTURE_UNAVAILABLE_PLUGIN_PATH;
+  const std::string returns_outside =
+      std::string(FIXTURE_DIR) + "/fixture_returns_outside_plugin.fpi";
+  const std::string writes_past =
+      std::string(FIXTURE_DIR) + "/fixture_writes_past_record_plugin.fpi";
   const auto cannot_load = [](const std::string& path, const std::string& reason) {
     return "fpi_host: cannot load plug-in '" + path + "': " + reason + "\n";
   };
@@ -499,6 +503,25 @@ TEST(FpiHostErrors, PluginsThatCannotServeAreRefusedWithTheReason) {
        "1",
        1,
        "fpi_host: plug-in '" + unavailable + "' reports its function as unavailable\n"},
+      {"a pointer returned outside the output buffer",
+       {"run", returns_outside},
+       "1",
+       1,
+       "fpi_host: plug-in '" + returns_outside +
+           "' returned out + 1048576, which is not after out within its 256-double output "
+           "buffer\n"},
+      {"a write past the record returned, of two runs",
+       {"run", writes_past},
+       "1,2\n3,4\n",
+       1,
+       "fpi_host: plug-in '" + writes_past +
+           "' wrote at out[4], outside the 4 values it returned\n"},
+      {"check with a filter that names no check",
+       {"check", "--filter", "execute.none", kPlugin},
+       "",
+       2,
+       fpi_host::UsageMessage(
+           "no check is named 'execute.none' (fpi_host check --list names them)")},
   };
   for (const Failure& f : failures) ExpectFailure(f);
 }

@@ -184,15 +184,6 @@ TEST(Concurrency, EntryPointsOnManyThreadsGiveWhatEachGivesAlone) {
 // before the first sample or at the end pointer faults and ends the test.
 class GuardedSamples {
  public:
-  GuardedSamples() : page_(PageSize()), base_(ReserveInaccessiblePages(3)) {
-    if (base_ != nullptr && !MakeReadWrite(base_ + page_, 1)) Release();
-  }
-  ~GuardedSamples() { Release(); }
-  GuardedSamples(const GuardedSamples&) = delete;
-  GuardedSamples& operator=(const GuardedSamples&) = delete;
-
-  bool Ready() const { return base_ != nullptr; }
-
   // Copies `samples` so that the last one ends exactly at the upper guard.
   const double* Place(const std::vector<double>& samples) {
     double* end = UpperGuard();
@@ -206,21 +197,15 @@ class GuardedSamples {
     for (std::size_t i = 0; i < samples.size(); ++i) first[i] = samples[i];
     return first;
   }
-  double* LowerGuardEnd() { return reinterpret_cast<double*>(base_ + page_); }
-  double* UpperGuard() { return reinterpret_cast<double*>(base_ + 2 * page_); }
+  double* LowerGuardEnd() { return reinterpret_cast<double*>(pages_.Begin()); }
+  double* UpperGuard() { return reinterpret_cast<double*>(pages_.End()); }
 
  private:
-  void Release() {
-    if (base_ != nullptr) ReleasePages(base_, 3);
-    base_ = nullptr;
-  }
-  std::size_t page_;
-  char* base_;
+  fpi_host::GuardedPages pages_{1};
 };
 
 TEST(ExecuteRange, ReadsNothingBeyondTheEndOfTheRun) {
   GuardedSamples memory;
-  if (!memory.Ready()) GTEST_SKIP() << "cannot map guard pages";
   const double* first = memory.Place(kSamples);
   GuardedRecord record;
   Entry().execute(first, first + kSamples.size(), 0, record.Out());
@@ -231,7 +216,6 @@ TEST(ExecuteRange, ReadsNothingBeyondTheEndOfTheRun) {
 // flush against each guard: a vector load that strays past either end faults.
 TEST(ExecuteRange, NoPathReadsOutsideTheRun) {
   GuardedSamples memory;
-  if (!memory.Ready()) GTEST_SKIP() << "cannot map guard pages";
   for (const ComputePath& path : ComputePaths()) {
     if (!path.runs_here()) continue;
     for (std::size_t length = 0; length <= 300; ++length) {
@@ -251,7 +235,6 @@ TEST(ExecuteRange, NoPathReadsOutsideTheRun) {
 
 TEST(ExecuteRange, EmptyAndReversedRangesReadNothing) {
   GuardedSamples memory;
-  if (!memory.Ready()) GTEST_SKIP() << "cannot map guard pages";
   // Every pointer here lies in an inaccessible page.
   const double* guard = memory.UpperGuard();
   const double* below = memory.LowerGuardEnd() - 1;
@@ -269,37 +252,6 @@ TEST(ExecuteRange, EmptyAndReversedRangesReadNothing) {
 }
 
 #if defined(_WIN32) && defined(__i386__)
-
-// Calls `function` with the 4-byte argument slots `args` (first argument
-// first) on a stack whose pointer, at the call, lies `offset` bytes below a
-// 16-byte boundary: what a 32-bit Windows caller, which keeps only 4-byte
-// alignment, may hand the plug-in. Returns what the function leaves in eax.
-std::uintptr_t CallWithStackOffset(const void* function, const std::uintptr_t* args,
-                                   std::uint32_t count, std::uint32_t offset) {
-  std::uintptr_t result;
-  asm volatile(
-      "movl %%esp, %%edi\n\t"  // edi survives the call: the stack pointer to restore
-      "andl $-16, %%esp\n\t"
-      "subl %%edx, %%esp\n\t"
-      "subl %%ecx, %%esp\n\t"  // room for the argument slots, 4 bytes each
-      "subl %%ecx, %%esp\n\t"
-      "subl %%ecx, %%esp\n\t"
-      "subl %%ecx, %%esp\n\t"
-      "1:\n\t"
-      "testl %%ecx, %%ecx\n\t"
-      "jz 2f\n\t"
-      "decl %%ecx\n\t"
-      "movl (%%ebx, %%ecx, 4), %%eax\n\t"
-      "movl %%eax, (%%esp, %%ecx, 4)\n\t"
-      "jmp 1b\n\t"
-      "2:\n\t"
-      "call *%%esi\n\t"
-      "movl %%edi, %%esp\n\t"
-      : "=a"(result), "+c"(count), "+d"(offset)
-      : "S"(function), "b"(args)
-      : "edi", "memory", "cc");
-  return result;
-}
 
 template <typename Function>
 const void* Address(Function function) {
@@ -322,14 +274,14 @@ TEST(CallingConvention, EntryPointsNeedOnlyTheFourByteStackAlignmentOfWindows) {
                                            reinterpret_cast<std::uintptr_t>(last), 0,
                                            reinterpret_cast<std::uintptr_t>(record.Out())};
     const std::uintptr_t end =
-        CallWithStackOffset(Address(Entry().execute), execute_args, 4, offset);
+        fpi_host::CallWithStackOffset(Address(Entry().execute), execute_args, 4, offset);
     EXPECT_EQ(end, reinterpret_cast<std::uintptr_t>(record.Out() + 3));
     EXPECT_TRUE(record.RecordMatches({expected_record[0], expected_record[1], expected_record[2]}));
 
     const std::uintptr_t format_args[] = {reinterpret_cast<std::uintptr_t>(record.Out()),
                                           reinterpret_cast<std::uintptr_t>(record.Out() + 3)};
     const std::uintptr_t text =
-        CallWithStackOffset(Address(Entry().format_text), format_args, 2, offset);
+        fpi_host::CallWithStackOffset(Address(Entry().format_text), format_args, 2, offset);
     ASSERT_NE(text, 0u);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(text)), expected_report);
   }

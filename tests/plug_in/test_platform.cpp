@@ -1,42 +1,17 @@
 #include "test_platform.h"
 
 #include <cstdlib>
-#include <vector>
 
 #if defined(_WIN32)
-#include <malloc.h>
 #include <windows.h>
 #else
-#include <thread>
-
-#include <dlfcn.h>
 #include <sys/mman.h>
 #include <unistd.h>
-#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
-#include <malloc.h>
-#define FPI_TEST_HAS_MALLINFO2 1
-#endif
 #endif
 
 namespace plug_in_test {
 
 #if defined(_WIN32)
-
-std::size_t PageSize() {
-  SYSTEM_INFO info;
-  GetSystemInfo(&info);
-  return info.dwPageSize;
-}
-
-char* ReserveInaccessiblePages(std::size_t pages) {
-  return static_cast<char*>(VirtualAlloc(nullptr, pages * PageSize(), MEM_RESERVE, PAGE_NOACCESS));
-}
-
-bool MakeReadWrite(char* address, std::size_t pages) {
-  return VirtualAlloc(address, pages * PageSize(), MEM_COMMIT, PAGE_READWRITE) != nullptr;
-}
-
-void ReleasePages(char* address, std::size_t /*pages*/) { VirtualFree(address, 0, MEM_RELEASE); }
 
 namespace {
 
@@ -85,66 +60,7 @@ void UnmapZeroBlocksThenOne(char* base, std::size_t zero_blocks, std::size_t blo
   VirtualFree(base + zero_blocks * block_bytes, 0, MEM_RELEASE);
 }
 
-bool IsLibraryResident(const char* path) {
-  char full_path[MAX_PATH];
-  const DWORD length = GetFullPathNameA(path, MAX_PATH, full_path, nullptr);
-  return length > 0 && length < MAX_PATH && GetModuleHandleA(full_path) != nullptr;
-}
-
-namespace {
-
-struct ThreadTask {
-  const std::function<void(int)>* body;
-  int index;
-};
-
-DWORD WINAPI RunThreadTask(void* argument) {
-  const ThreadTask& task = *static_cast<const ThreadTask*>(argument);
-  (*task.body)(task.index);
-  return 0;
-}
-
-}  // namespace
-
-void RunOnThreads(int count, const std::function<void(int)>& body) {
-  std::vector<ThreadTask> tasks;
-  for (int i = 0; i < count; ++i) tasks.push_back({&body, i});
-  std::vector<HANDLE> threads;
-  for (ThreadTask& task : tasks) {
-    const HANDLE thread = CreateThread(nullptr, 0, RunThreadTask, &task, 0, nullptr);
-    if (thread == nullptr) std::abort();
-    threads.push_back(thread);
-  }
-  for (const HANDLE thread : threads) {
-    WaitForSingleObject(thread, INFINITE);
-    CloseHandle(thread);
-  }
-}
-
-std::size_t HeapBytesInUse() {
-  _HEAPINFO entry = {};
-  std::size_t used = 0;
-  int status = _HEAPOK;
-  while ((status = _heapwalk(&entry)) == _HEAPOK) {
-    if (entry._useflag == _USEDENTRY) used += entry._size;
-  }
-  return status == _HEAPEND ? used : 0;
-}
-
 #else
-
-std::size_t PageSize() { return static_cast<std::size_t>(sysconf(_SC_PAGESIZE)); }
-
-char* ReserveInaccessiblePages(std::size_t pages) {
-  void* mapping = mmap(nullptr, pages * PageSize(), PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  return mapping == MAP_FAILED ? nullptr : static_cast<char*>(mapping);
-}
-
-bool MakeReadWrite(char* address, std::size_t pages) {
-  return mprotect(address, pages * PageSize(), PROT_READ | PROT_WRITE) == 0;
-}
-
-void ReleasePages(char* address, std::size_t pages) { munmap(address, pages * PageSize()); }
 
 char* MapZeroBlocksThenOne(std::size_t zero_blocks, std::size_t block_bytes) {
 #if defined(__linux__)
@@ -181,28 +97,6 @@ char* MapZeroBlocksThenOne(std::size_t zero_blocks, std::size_t block_bytes) {
 
 void UnmapZeroBlocksThenOne(char* base, std::size_t zero_blocks, std::size_t block_bytes) {
   munmap(base, (zero_blocks + 1) * block_bytes);
-}
-
-bool IsLibraryResident(const char* path) {
-  void* handle = dlopen(path, RTLD_NOW | RTLD_NOLOAD);
-  if (handle == nullptr) return false;
-  dlclose(handle);
-  return true;
-}
-
-void RunOnThreads(int count, const std::function<void(int)>& body) {
-  std::vector<std::thread> threads;
-  threads.reserve(static_cast<std::size_t>(count));
-  for (int i = 0; i < count; ++i) threads.emplace_back(body, i);
-  for (std::thread& thread : threads) thread.join();
-}
-
-std::size_t HeapBytesInUse() {
-#if defined(FPI_TEST_HAS_MALLINFO2)
-  return mallinfo2().uordblks;
-#else
-  return 0;
-#endif
 }
 
 #endif

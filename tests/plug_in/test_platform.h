@@ -1,22 +1,20 @@
 // What the plug-in tests need of the operating system, one implementation
-// per platform, so that the test bodies are the same everywhere: pages with
-// no access around samples, runs far larger than memory, whether a library
-// is still loaded, how much heap is in use, and threads.
+// per platform, so that the test bodies are the same everywhere: runs far
+// larger than memory here; guard pages, whether a library is still loaded,
+// how much heap is in use and threads from the host's checks, which need
+// them too.
 #pragma once
 
 #include <cstddef>
-#include <functional>
+
+#include "check_platform.h"
 
 namespace plug_in_test {
 
-std::size_t PageSize();
-
-// `pages` pages of address space that any access faults on; null on failure.
-char* ReserveInaccessiblePages(std::size_t pages);
-// Makes `pages` pages from `address`, inside a reservation, readable and
-// writable.
-bool MakeReadWrite(char* address, std::size_t pages);
-void ReleasePages(char* address, std::size_t pages);
+using fpi_host::GuardedPages;
+using fpi_host::HeapBytesInUse;
+using fpi_host::IsLibraryResident;
+using fpi_host::RunOnThreads;
 
 // `zero_blocks` read-only views of one zero-filled block of `block_bytes`,
 // followed by one writable zero block of memory of its own, contiguous: a run
@@ -24,18 +22,6 @@ void ReleasePages(char* address, std::size_t pages);
 // cannot be had.
 char* MapZeroBlocksThenOne(std::size_t zero_blocks, std::size_t block_bytes);
 void UnmapZeroBlocksThenOne(char* base, std::size_t zero_blocks, std::size_t block_bytes);
-
-// Whether the library loaded from `path` is still in this process (asked
-// without loading it).
-bool IsLibraryResident(const char* path);
-
-// Bytes of heap in use by malloc, or 0 where the allocator does not say.
-std::size_t HeapBytesInUse();
-
-// Runs body(0) ... body(count - 1) at the same time, each on a thread of its
-// own, and returns when all have finished. (The Windows builds use the
-// toolchain's native thread model, which has no std::thread.)
-void RunOnThreads(int count, const std::function<void(int)>& body);
 
 // `count` divided by the environment variable FPI_TEST_SCALE_DOWN (a whole
 // number, 1 when unset or not a positive number), at least 1: the memcheck

@@ -1,0 +1,207 @@
+#include "check_platform.h"
+
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+#if defined(_WIN32)
+#include <malloc.h>
+#include <windows.h>
+#else
+#include <thread>
+
+#include <dirent.h>
+#include <dlfcn.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
+#include <malloc.h>
+#define FPI_HAS_MALLINFO2 1
+#endif
+#endif
+
+namespace fpi_host {
+
+#if defined(_WIN32)
+
+std::size_t PageSize() {
+  SYSTEM_INFO info;
+  GetSystemInfo(&info);
+  return info.dwPageSize;
+}
+
+namespace {
+
+char* ReserveInaccessiblePages(std::size_t pages) {
+  return static_cast<char*>(VirtualAlloc(nullptr, pages * PageSize(), MEM_RESERVE, PAGE_NOACCESS));
+}
+
+bool MakeReadWrite(char* address, std::size_t pages) {
+  return VirtualAlloc(address, pages * PageSize(), MEM_COMMIT, PAGE_READWRITE) != nullptr;
+}
+
+bool MakeReadOnly(char* address, std::size_t pages) {
+  DWORD previous = 0;
+  return VirtualProtect(address, pages * PageSize(), PAGE_READONLY, &previous) != 0;
+}
+
+void ReleasePages(char* address, std::size_t /*pages*/) { VirtualFree(address, 0, MEM_RELEASE); }
+
+struct ThreadTask {
+  const std::function<void(int)>* body;
+  int index;
+};
+
+DWORD WINAPI RunThreadTask(void* argument) {
+  const ThreadTask& task = *static_cast<const ThreadTask*>(argument);
+  (*task.body)(task.index);
+  return 0;
+}
+
+}  // namespace
+
+bool IsLibraryResident(const char* path) {
+  char full_path[MAX_PATH];
+  const DWORD length = GetFullPathNameA(path, MAX_PATH, full_path, nullptr);
+  return length > 0 && length < MAX_PATH && GetModuleHandleA(full_path) != nullptr;
+}
+
+std::size_t HeapBytesInUse() {
+  _HEAPINFO entry = {};
+  std::size_t used = 0;
+  int status = _HEAPOK;
+  while ((status = _heapwalk(&entry)) == _HEAPOK) {
+    if (entry._useflag == _USEDENTRY) used += entry._size;
+  }
+  return status == _HEAPEND ? used : 0;
+}
+
+std::optional<std::size_t> OpenHandleCount() {
+  DWORD count = 0;
+  if (GetProcessHandleCount(GetCurrentProcess(), &count) == 0 || count == 0) return std::nullopt;
+  return count;
+}
+
+void RunOnThreads(int count, const std::function<void(int)>& body) {
+  std::vector<ThreadTask> tasks;
+  for (int i = 0; i < count; ++i) tasks.push_back({&body, i});
+  std::vector<HANDLE> threads;
+  for (ThreadTask& task : tasks) {
+    const HANDLE thread = CreateThread(nullptr, 0, RunThreadTask, &task, 0, nullptr);
+    if (thread == nullptr) std::abort();
+    threads.push_back(thread);
+  }
+  for (const HANDLE thread : threads) {
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+  }
+}
+
+#if defined(__i386__)
+std::uintptr_t CallWithStackOffset(const void* function, const std::uintptr_t* args,
+                                   std::uint32_t count, std::uint32_t offset) {
+  std::uintptr_t result;
+  asm volatile(
+      "movl %%esp, %%edi\n\t"  // edi survives the call: the stack pointer to restore
+      "andl $-16, %%esp\n\t"
+      "subl %%edx, %%esp\n\t"
+      "subl %%ecx, %%esp\n\t"  // room for the argument slots, 4 bytes each
+      "subl %%ecx, %%esp\n\t"
+      "subl %%ecx, %%esp\n\t"
+      "subl %%ecx, %%esp\n\t"
+      "1:\n\t"
+      "testl %%ecx, %%ecx\n\t"
+      "jz 2f\n\t"
+      "decl %%ecx\n\t"
+      "movl (%%ebx, %%ecx, 4), %%eax\n\t"
+      "movl %%eax, (%%esp, %%ecx, 4)\n\t"
+      "jmp 1b\n\t"
+      "2:\n\t"
+      "call *%%esi\n\t"
+      "movl %%edi, %%esp\n\t"
+      : "=a"(result), "+c"(count), "+d"(offset)
+      : "S"(function), "b"(args)
+      : "edi", "memory", "cc");
+  return result;
+}
+#endif
+
+#else
+
+std::size_t PageSize() { return static_cast<std::size_t>(sysconf(_SC_PAGESIZE)); }
+
+namespace {
+
+char* ReserveInaccessiblePages(std::size_t pages) {
+  void* mapping = mmap(nullptr, pages * PageSize(), PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  return mapping == MAP_FAILED ? nullptr : static_cast<char*>(mapping);
+}
+
+bool MakeReadWrite(char* address, std::size_t pages) {
+  return mprotect(address, pages * PageSize(), PROT_READ | PROT_WRITE) == 0;
+}
+
+bool MakeReadOnly(char* address, std::size_t pages) {
+  return mprotect(address, pages * PageSize(), PROT_READ) == 0;
+}
+
+void ReleasePages(char* address, std::size_t pages) { munmap(address, pages * PageSize()); }
+
+}  // namespace
+
+bool IsLibraryResident(const char* path) {
+  void* handle = dlopen(path, RTLD_NOW | RTLD_NOLOAD);
+  if (handle == nullptr) return false;
+  dlclose(handle);
+  return true;
+}
+
+// A sanitizer's allocator replaces the C library's, whose figures are then
+// 0: its own would count what the sanitizer itself keeps for every
+// destructor registered (AddressSanitizer adds an exit handler each time).
+std::size_t HeapBytesInUse() {
+#if defined(FPI_HAS_MALLINFO2)
+  // Large blocks are mapped apart from the arenas: a leak of them counts too.
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+#else
+  return 0;
+#endif
+}
+
+std::optional<std::size_t> OpenHandleCount() {
+  DIR* directory = opendir("/proc/self/fd");
+  if (directory == nullptr) return std::nullopt;
+  std::size_t count = 0;
+  while (const dirent* entry = readdir(directory)) {
+    if (entry->d_name[0] != '.') ++count;
+  }
+  closedir(directory);
+  return count;
+}
+
+void RunOnThreads(int count, const std::function<void(int)>& body) {
+  std::vector<std::thread> threads;
+  threads.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) threads.emplace_back(body, i);
+  for (std::thread& thread : threads) thread.join();
+}
+
+#endif
+
+GuardedPages::GuardedPages(std::size_t pages)
+    : page_size_(PageSize()), pages_(pages), base_(ReserveInaccessiblePages(pages + 2)) {
+  if (base_ != nullptr && !MakeReadWrite(Begin(), pages_)) {
+    ReleasePages(base_, pages_ + 2);
+    base_ = nullptr;
+  }
+  if (base_ == nullptr) throw std::bad_alloc();
+}
+
+GuardedPages::~GuardedPages() { ReleasePages(base_, pages_ + 2); }
+
+void GuardedPages::MakeReadOnly() {
+  if (!fpi_host::MakeReadOnly(Begin(), pages_)) throw std::bad_alloc();
+}
+
+}  // namespace fpi_host

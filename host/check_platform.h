@@ -1,0 +1,67 @@
+// check_platform: what the conformance checks need of the operating system,
+// one implementation per platform: pages that fault on any access around
+// the memory handed to a plug-in, whether a library is still in the
+// process, the heap and handles the process holds, threads (the Windows
+// builds' thread model has no std::thread), and on 32-bit Windows a call
+// with the stack pointer off its usual alignment.
+//
+// Must not know what a plug-in is or decide what a check concludes: it
+// only gives the checks their tools and measures.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+namespace fpi_host {
+
+std::size_t PageSize();
+
+// `pages` readable and writable pages with an inaccessible page right
+// before and right after them: a read or write that strays across either
+// end faults. Throws std::bad_alloc when the address space cannot be had.
+class GuardedPages {
+ public:
+  explicit GuardedPages(std::size_t pages);
+  ~GuardedPages();
+  GuardedPages(const GuardedPages&) = delete;
+  GuardedPages& operator=(const GuardedPages&) = delete;
+
+  char* Begin() const noexcept { return base_ + page_size_; }
+  char* End() const noexcept { return Begin() + pages_ * page_size_; }
+  // From now on a write faults too.
+  void MakeReadOnly();
+
+ private:
+  std::size_t page_size_;
+  std::size_t pages_;
+  char* base_;
+};
+
+// Whether the library loaded from `path` is still in this process (asked
+// without loading it).
+bool IsLibraryResident(const char* path);
+
+// Bytes of heap in use, or 0 where the allocator does not say (under a
+// sanitizer, for one).
+std::size_t HeapBytesInUse();
+
+// Handles (file descriptors on POSIX) the process holds open, or nothing
+// where the system does not say.
+std::optional<std::size_t> OpenHandleCount();
+
+// Runs body(0) ... body(count - 1) at the same time, each on a thread of its
+// own, and returns when all have finished.
+void RunOnThreads(int count, const std::function<void(int)>& body);
+
+#if defined(_WIN32) && defined(__i386__)
+// Calls `function` with the 4-byte argument slots `args` (first argument
+// first) on a stack whose pointer, at the call, lies `offset` bytes below a
+// 16-byte boundary: what a 32-bit Windows caller, which keeps only 4-byte
+// alignment, may hand a plug-in. Returns what the function leaves in eax.
+std::uintptr_t CallWithStackOffset(const void* function, const std::uintptr_t* args,
+                                   std::uint32_t count, std::uint32_t offset);
+#endif
+
+}  // namespace fpi_host
