@@ -2,7 +2,6 @@
 // doubles it writes and nothing more, null and reversed ranges, a null
 // output buffer, reads that stay inside the run, and every entry point
 // called from several threads at once.
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -10,33 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include "guarded_record.h"
 #include "loaded_plugin.h"
-#include "reference_statistics.h"
 #include "test_platform.h"
 
 namespace plug_in_test {
 namespace {
 
-// A bit pattern no statistic produces: a signalling NaN with a payload.
-constexpr std::uint64_t kCanaryBits = 0x7FF4'DEAD'BEEF'0001ull;
-
-// An output buffer with one canary double on each side of the record.
-struct GuardedRecord {
-  std::array<double, FPI_RECORD_SIZE + 2> slots;
-
-  GuardedRecord() { slots.fill(FromBits(kCanaryBits)); }
-  double* Out() { return slots.data() + 1; }
-  bool CanariesIntact() const {
-    return Bits(slots.front()) == kCanaryBits && Bits(slots.back()) == kCanaryBits;
-  }
-  bool RecordIsZeros() const {
-    return Bits(slots[1]) == 0 && Bits(slots[2]) == 0 && Bits(slots[3]) == 0;
-  }
-  bool RecordMatches(const StatisticsValues& expected) const {
-    return Bits(slots[1]) == Bits(expected.mean) && Bits(slots[2]) == Bits(expected.sdev) &&
-           Bits(slots[3]) == Bits(expected.ptop);
-  }
-};
+using test_support::GuardedRecord;
 
 const std::vector<double> kSamples = {1.0, 2.0, 3.0, 4.0, 10.0};
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-namespace plug_in_test {
+namespace test_support {
 
 struct StatisticsValues {
   double mean;
@@ -17,4 +17,4 @@ struct StatisticsValues {
 // and strict-comparison extremes that keep the earliest of equal samples.
 StatisticsValues ReferenceStatistics(const std::vector<double>& samples);
 
-}  // namespace plug_in_test
+}  // namespace test_support
