@@ -140,9 +140,7 @@ TEST(Concurrency, EntryPointsOnManyThreadsGiveWhatEachGivesAlone) {
       if (!Entry().is_enable()) seen.emplace_back("availability");
       if (Entry().get_param_label() != label_alone) seen.emplace_back("parameter label");
       const StatisticsValues record = ExecuteOn(samples[t]);
-      if (Bits(record.mean) != Bits(records_alone[t].mean) ||
-          Bits(record.sdev) != Bits(records_alone[t].sdev) ||
-          Bits(record.ptop) != Bits(records_alone[t].ptop)) {
+      if (!test_support::IdenticalBits(record, records_alone[t])) {
         seen.push_back("record of call " + std::to_string(call));
       }
     }
@@ -153,9 +151,7 @@ TEST(Concurrency, EntryPointsOnManyThreadsGiveWhatEachGivesAlone) {
   // The records alone are the reference loop's, so a path that is wrong
   // everywhere cannot pass here either.
   for (std::size_t t = 1; t < samples.size(); ++t) {
-    EXPECT_TRUE(Bits(records_alone[t].mean) == Bits(ReferenceStatistics(samples[t]).mean) &&
-                Bits(records_alone[t].sdev) == Bits(ReferenceStatistics(samples[t]).sdev) &&
-                Bits(records_alone[t].ptop) == Bits(ReferenceStatistics(samples[t]).ptop))
+    EXPECT_TRUE(test_support::IdenticalBits(records_alone[t], ReferenceStatistics(samples[t])))
         << "thread " << t;
   }
 }

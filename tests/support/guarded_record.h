@@ -5,7 +5,6 @@
 #include <array>
 #include <cstdint>
 
-#include "bits.h"
 #include "fpi_interface.h"
 #include "reference_statistics.h"
 
@@ -25,8 +24,7 @@ class GuardedRecord {
     return Bits(slots_[1]) == 0 && Bits(slots_[2]) == 0 && Bits(slots_[3]) == 0;
   }
   bool RecordMatches(const StatisticsValues& expected) const {
-    return Bits(slots_[1]) == Bits(expected.mean) && Bits(slots_[2]) == Bits(expected.sdev) &&
-           Bits(slots_[3]) == Bits(expected.ptop);
+    return IdenticalBits({slots_[1], slots_[2], slots_[3]}, expected);
   }
 
  private:

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "bits.h"
+
 namespace test_support {
 
 struct StatisticsValues {
@@ -16,5 +18,11 @@ struct StatisticsValues {
 // of the samples seen so far, sum of squared deviations weighted (n-1)/n,
 // and strict-comparison extremes that keep the earliest of equal samples.
 StatisticsValues ReferenceStatistics(const std::vector<double>& samples);
+
+// Bit for bit, so that +0 and -0 and NaN payloads are told apart.
+inline bool IdenticalBits(const StatisticsValues& a, const StatisticsValues& b) {
+  return Bits(a.mean) == Bits(b.mean) && Bits(a.sdev) == Bits(b.sdev) &&
+         Bits(a.ptop) == Bits(b.ptop);
+}
 
 }  // namespace test_support
