@@ -2,6 +2,8 @@
 // doubles: FormatScientific, FormatEngineering and FormatPrefixed must each
 // give exactly the text cut from printf's digits and power of ten for the
 // same value at the same number of significant digits (format_oracle.h).
+#include "engineering_format.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,7 +16,6 @@
 #include <vector>
 
 #include "bits.h"
-#include "engineering_format.h"
 #include "format_oracle.h"
 
 namespace number_format {
@@ -73,6 +74,7 @@ std::ostream& operator<<(std::ostream& out, const Options& options) {
     return failure() << "FormatScientific \"" << scientific << "\" e" << exponent
                      << ", printf gives \"" << expected_scientific << "\" e" << expected_exponent;
   }
+  exponent = 12345;
   const std::string engineering =
       FormatEngineering(exponent, value, options.digits, options.sign_mode);
   const std::string expected_engineering =

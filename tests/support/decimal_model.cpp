@@ -16,6 +16,14 @@ std::string Edited(std::string text, void (*edit)(std::string&)) {
   return text;
 }
 
+// A digit before the point, and no zero in front of another digit: a move
+// keeps a text so, adding a leading zero only where the point needs one.
+bool IsTidy(const std::string& text) {
+  const std::size_t first = !text.empty() && IsSignCharacter(text[0]) ? 1 : 0;
+  if (first >= text.size() || text[first] == '.') return false;
+  return text[first] != '0' || first + 1 == text.size() || !IsDigit(text[first + 1]);
+}
+
 bool OnlyAddsZerosAndPoints(const std::string& before, const std::string& after) {
   for (const char c : after) {
     if (c != '0' && c != '.' && before.find(c) == std::string::npos) return false;
@@ -98,9 +106,11 @@ std::string CheckDecimalTextOperations(const std::string& text, std::int32_t cou
   if (!IsDecimalText(text)) return failures;
 
   const DecimalNumber number = ReadDecimal(text);
+  const bool tidy = IsTidy(text);
   const auto expect = [&](const std::string& operation, const std::string& result,
                           const DecimalNumber& expected) {
-    check(IsDecimalText(result) && ReadDecimal(result) == expected, operation, result);
+    check(IsDecimalText(result) && ReadDecimal(result) == expected && (!tidy || IsTidy(result)),
+          operation, result);
   };
   expect("ShiftPointRight", right, TimesPowerOfTen(number, 1));
   expect("ShiftPointLeft", left, TimesPowerOfTen(number, -1));

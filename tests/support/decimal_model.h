@@ -41,12 +41,14 @@ DecimalNumber TimesPowerOfTen(DecimalNumber number, long long power);
 // Applies every decimal-text operation to `text`, ShiftPoint by `count`, and
 // checks the results. Any text: each one-place move and the trim add nothing
 // but zeros and points, two characters at most, and ShiftPoint by 0 or by the
-// most negative count changes nothing. A decimal text: every result is a
+// most negative count changes nothing. A decimal text: every move gives a
 // decimal text whose number is the one exact arithmetic expects (times ten,
 // divided by ten, scaled by the count, back where it began after a move right
-// then left or left then right), and the trim keeps the number and leaves no
-// zero after a point; only a text of zeros behind a leading point may be
-// trimmed to nothing but its sign. Returns what failed, or the empty text.
+// then left or left then right), tidy if the text was (a digit before the
+// point, no zero in front of another digit); the trim keeps the number and
+// leaves no zero after a point, and only a text of zeros behind a leading
+// point may be trimmed to nothing but its sign. Returns what failed, or the
+// empty text.
 std::string CheckDecimalTextOperations(const std::string& text, std::int32_t count);
 
 }  // namespace test_support
