@@ -73,15 +73,10 @@ fi
 
 # The Windows builds, every test under Wine. One Wine prefix in the build
 # tree, made afresh for each run; a persistent wineserver saves starting one
-# for every test program. Their exactness corpus is compared with the native
-# build's, which is written first if this run has not.
+# for every test program.
 if wants windows; then
   if command -v wine >/dev/null && command -v x86_64-w64-mingw32-g++-win32 >/dev/null &&
      command -v i686-w64-mingw32-g++-win32 >/dev/null; then
-    if [ ! -f build/ci/exactness_corpus.txt ]; then
-      build_preset ci
-      ctest --preset ci -R '^exactness_corpus_write$'
-    fi
     export WINEPREFIX="$PWD/build/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
     wineserver -k >/dev/null 2>&1 || true
     rm -rf "$WINEPREFIX"

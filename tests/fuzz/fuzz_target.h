@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
@@ -19,8 +21,27 @@ namespace fuzz {
   std::abort();
 }
 
+// A shared check's findings: the empty text, or what failed.
+inline void CheckNoFailure(const std::string& failure, const char* file, int line) {
+  if (!failure.empty()) Fail(failure.c_str(), file, line);
+}
+
+// The next sizeof(T) bytes of the input as a T; bytes past its end are zero.
+template <typename T>
+T Take(const std::uint8_t*& data, std::size_t& size) {
+  unsigned char bytes[sizeof(T)] = {};
+  const std::size_t taken = size < sizeof(T) ? size : sizeof(T);
+  if (taken > 0) std::memcpy(bytes, data, taken);
+  data += taken;
+  size -= taken;
+  T value;
+  std::memcpy(&value, bytes, sizeof value);
+  return value;
+}
+
 }  // namespace fuzz
 
 // Not assert(): a release build must check just the same.
 #define FUZZ_CHECK(condition) \
   ((condition) ? static_cast<void>(0) : ::fuzz::Fail(#condition, __FILE__, __LINE__))
+#define FUZZ_CHECK_NO_FAILURE(failure) ::fuzz::CheckNoFailure((failure), __FILE__, __LINE__)

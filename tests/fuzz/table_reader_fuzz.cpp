@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bits.h"
 #include "capture_input.h"
 #include "fuzz_target.h"
 #include "table_reader.h"
@@ -71,11 +72,7 @@ std::string WriteTable(const std::vector<fpi_host::SampleRun>& runs, bool decima
 
 bool SameSample(double a, double b) {
   if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
-  std::uint64_t a_bits;
-  std::uint64_t b_bits;
-  std::memcpy(&a_bits, &a, sizeof a);
-  std::memcpy(&b_bits, &b, sizeof b);
-  return a_bits == b_bits;
+  return test_support::Bits(a) == test_support::Bits(b);
 }
 
 void CheckSameRuns(const std::vector<fpi_host::SampleRun>& expected,
@@ -105,8 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       return 0;
     }
     FUZZ_CHECK(samples.size() * sizeof(double) == input.size());
-    std::string bytes(samples.size() * sizeof(double), '\0');
-    if (!samples.empty()) std::memcpy(&bytes[0], samples.data(), bytes.size());
+    const std::string bytes = test_support::LittleEndianDoubles(samples);
     std::vector<double> again;
     FUZZ_CHECK(fpi_host::ParseBinarySamples(bytes, name, again).status ==
                fpi_host::ReadStatus::kOk);

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "decimal_model.h"
+
 namespace number_format {
 namespace {
 
@@ -24,17 +26,21 @@ std::ostream& operator<<(std::ostream& out, const TextCase& text_case) {
   return out << '"' << text_case.before << "\" -> \"" << text_case.after << '"';
 }
 
+void ExpectEdits(void (*edit)(std::string&), const std::vector<TextCase>& cases) {
+  for (const TextCase& text_case : cases) {
+    std::string text = text_case.before;
+    edit(text);
+    EXPECT_EQ(text, text_case.after) << text_case;
+  }
+}
+
 TEST(TrimTrailingZeros, DropsZerosThatCarryNoValue) {
   const std::vector<TextCase> cases = {
       {"1.2300", "1.23"}, {" 1.00000", " 1"}, {"100", "100"},           {"-0.000", "-0"},
       {"+2.50", "+2.5"},  {"10.0", "10"},     {"10.01", "10.01"},       {" 0", " 0"},
       {"7", "7"},         {"0.10", "0.1"},    {"-100.0100", "-100.01"},
   };
-  for (const TextCase& text_case : cases) {
-    std::string text = text_case.before;
-    TrimTrailingZeros(text);
-    EXPECT_EQ(text, text_case.after) << text_case;
-  }
+  ExpectEdits(TrimTrailingZeros, cases);
 }
 
 TEST(ShiftPointRight, MultipliesByTen) {
@@ -44,11 +50,7 @@ TEST(ShiftPointRight, MultipliesByTen) {
       {"+1.000", "+10.00"}, {"-0", "-0"},    {"5", "50"},        {".5", "5"},
       {"-.05", "-0.5"},     {"0.0", "0"},    {" 1.05", " 10.5"}, {"100.25", "1002.5"},
   };
-  for (const TextCase& text_case : cases) {
-    std::string text = text_case.before;
-    ShiftPointRight(text);
-    EXPECT_EQ(text, text_case.after) << text_case;
-  }
+  ExpectEdits(ShiftPointRight, cases);
 }
 
 TEST(ShiftPointLeft, DividesByTen) {
@@ -57,11 +59,7 @@ TEST(ShiftPointLeft, DividesByTen) {
       {"12.5", "1.25"}, {" 1.5", " 0.15"}, {".5", "0.05"},     {"-.5", "-0.05"}, {"+7", "+0.7"},
       {"100", "10.0"},  {" 0.5", " 0.05"}, {"123.4", "12.34"},
   };
-  for (const TextCase& text_case : cases) {
-    std::string text = text_case.before;
-    ShiftPointLeft(text);
-    EXPECT_EQ(text, text_case.after) << text_case;
-  }
+  ExpectEdits(ShiftPointLeft, cases);
 }
 
 TEST(ShiftPoint, RepeatsTheOneStepMoves) {
@@ -88,83 +86,6 @@ TEST(ShiftPoint, RepeatsTheOneStepMoves) {
   }
 }
 
-// A decimal number reduced to a form in which equal values are equal:
-// significant digits without leading or trailing zeros, and the power of ten
-// of the last of them. Zero has no digits.
-struct ReducedDecimal {
-  char sign = '\0';
-  std::string digits;
-  int exponent = 0;
-
-  bool operator==(const ReducedDecimal& other) const {
-    return sign == other.sign && digits == other.digits &&
-           (digits.empty() || exponent == other.exponent);
-  }
-};
-
-std::ostream& operator<<(std::ostream& out, const ReducedDecimal& number) {
-  return out << "sign '" << number.sign << "' digits " << number.digits << " e" << number.exponent;
-}
-
-bool IsSignCharacter(char c) { return c == '-' || c == ' ' || c == '+'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// Whether `text` is a plain decimal number: an optional sign character, at
-// least one digit, at most one point and never a point at the end.
-bool IsDecimalText(const std::string& text) {
-  std::size_t index = !text.empty() && IsSignCharacter(text[0]) ? 1 : 0;
-  bool saw_digit = false;
-  bool saw_point = false;
-  for (; index < text.size(); ++index) {
-    if (IsDigit(text[index])) {
-      saw_digit = true;
-    } else if (text[index] == '.' && !saw_point) {
-      saw_point = true;
-    } else {
-      return false;
-    }
-  }
-  return saw_digit && text.back() != '.';
-}
-
-ReducedDecimal Reduce(const std::string& text) {
-  ReducedDecimal number;
-  std::size_t index = 0;
-  if (!text.empty() && IsSignCharacter(text[0])) {
-    number.sign = text[0];
-    index = 1;
-  }
-  bool after_point = false;
-  for (; index < text.size(); ++index) {
-    if (text[index] == '.') {
-      after_point = true;
-    } else {
-      number.digits += text[index];
-      if (after_point) {
-        --number.exponent;
-      }
-    }
-  }
-  const std::size_t first_significant = number.digits.find_first_not_of('0');
-  number.digits.erase(
-      0, first_significant == std::string::npos ? number.digits.size() : first_significant);
-  while (!number.digits.empty() && number.digits.back() == '0') {
-    number.digits.pop_back();
-    ++number.exponent;
-  }
-  return number;
-}
-
-std::string NonzeroDigits(const std::string& text) {
-  std::string digits;
-  for (char c : text) {
-    if (c >= '1' && c <= '9') {
-      digits += c;
-    }
-  }
-  return digits;
-}
-
 // Random decimal texts of the data model: every sign position, leading
 // zeros, a bare leading point, zeros in every place.
 std::vector<std::string> GenerateDecimalTexts(std::size_t count) {
@@ -189,47 +110,19 @@ std::vector<std::string> GenerateDecimalTexts(std::size_t count) {
         text += digit_pool[digit_pick(generator)];
       }
     }
-    if (IsDecimalText(text)) {
+    if (test_support::IsDecimalText(text)) {
       texts.push_back(text);
     }
   }
   return texts;
 }
 
-TEST(ShiftPoint, ScalesTheValueByPowersOfTenWithoutChangingADigit) {
-  for (const std::string& original : GenerateDecimalTexts(4000)) {
-    const ReducedDecimal before = Reduce(original);
+// Each text moved by every count from -5 to 5, checked by exact decimal
+// arithmetic (decimal_model.h).
+TEST(DecimalText, GeneratedTextsGiveTheNumbersExactArithmeticExpects) {
+  for (const std::string& text : GenerateDecimalTexts(4000)) {
     for (std::int32_t count = -5; count <= 5; ++count) {
-      std::string text = original;
-      ShiftPoint(text, count);
-      ReducedDecimal expected = before;
-      expected.exponent += count;
-      ASSERT_TRUE(IsDecimalText(text))
-          << '"' << original << "\" by " << count << ": \"" << text << '"';
-      EXPECT_EQ(Reduce(text), expected)
-          << '"' << original << "\" by " << count << ": \"" << text << '"';
-      EXPECT_EQ(NonzeroDigits(text), NonzeroDigits(original));
-    }
-  }
-}
-
-TEST(TrimTrailingZeros, KeepsTheValueAndLeavesNoZeroAfterThePoint) {
-  for (const std::string& original : GenerateDecimalTexts(4000)) {
-    std::string text = original;
-    TrimTrailingZeros(text);
-    const bool has_point = text.find('.') != std::string::npos;
-    EXPECT_FALSE(has_point && text.back() == '0') << '"' << original << "\": \"" << text << '"';
-    EXPECT_FALSE(!text.empty() && text.back() == '.') << '"' << original << '"';
-    if (original.find('.') == std::string::npos) {
-      EXPECT_EQ(text, original);
-    } else if (IsDecimalText(text)) {
-      EXPECT_EQ(Reduce(text), Reduce(original)) << '"' << original << "\": \"" << text << '"';
-    } else {
-      // Only a text whose digits all stand after the point, all zeros, may
-      // be left without a digit.
-      EXPECT_EQ(Reduce(original).digits, "") << '"' << original << "\": \"" << text << '"';
-      EXPECT_TRUE(text.empty() || (text.size() == 1 && IsSignCharacter(text[0])))
-          << '"' << original << "\": \"" << text << '"';
+      EXPECT_EQ(test_support::CheckDecimalTextOperations(text, count), "");
     }
   }
 }
@@ -237,44 +130,19 @@ TEST(TrimTrailingZeros, KeepsTheValueAndLeavesNoZeroAfterThePoint) {
 // Texts the formatter never produces. What becomes of them is open; the
 // operations must neither throw nor read or write outside the text (a
 // sanitizer build watches the latter), and may add at most the zero and the
-// point that a one-place move needs.
+// point that a one-place move needs (decimal_model.h).
 const std::vector<std::string> kTextsThatAreNotNumbers = {
     "",    "-",     " ",   "+",   ".",   "-.",   " .",  "..",  "1.",  "-1.",
     " 0.", "1.2.3", ".1.", "..5", "5..", "-.-",  "--5", "1-2", "abc", ".0",
     "0.",  "00",    "-0.", " .0", "1e5", "1.5e", " 1 ", "\t7", "+.",  "..."};
 
-bool OnlyAddsZerosAndPoints(const std::string& before, const std::string& after) {
-  for (char c : after) {
-    if (c != '0' && c != '.' && before.find(c) == std::string::npos) {
-      return false;
-    }
-  }
-  return after.size() <= before.size() + 2;
-}
-
 TEST(DecimalText, SurvivesTextsThatAreNotNumbers) {
-  using Operation = void (*)(std::string&);
-  const std::vector<std::pair<const char*, Operation>> operations = {
-      {"TrimTrailingZeros", TrimTrailingZeros},
-      {"ShiftPointRight", ShiftPointRight},
-      {"ShiftPointLeft", ShiftPointLeft},
-  };
-  for (const std::string& original : kTextsThatAreNotNumbers) {
-    for (const auto& [name, operation] : operations) {
-      std::string text = original;
-      EXPECT_NO_THROW(operation(text)) << name << " \"" << original << '"';
-      EXPECT_TRUE(OnlyAddsZerosAndPoints(original, text))
-          << name << " \"" << original << "\": \"" << text << '"';
+  for (const std::string& text : kTextsThatAreNotNumbers) {
+    for (const std::int32_t count : {-3, -1, 0, 1, 3, std::numeric_limits<std::int32_t>::min()}) {
+      std::string failures;
+      EXPECT_NO_THROW(failures = test_support::CheckDecimalTextOperations(text, count));
+      EXPECT_EQ(failures, "");
     }
-    for (std::int32_t count : {-3, -1, 1, 3}) {
-      std::string text = original;
-      EXPECT_NO_THROW(ShiftPoint(text, count)) << "ShiftPoint \"" << original << "\" by " << count;
-    }
-    std::string unchanged = original;
-    ShiftPoint(unchanged, 0);
-    EXPECT_EQ(unchanged, original);
-    ShiftPoint(unchanged, std::numeric_limits<std::int32_t>::min());
-    EXPECT_EQ(unchanged, original);
   }
 }
 

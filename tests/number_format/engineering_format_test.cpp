@@ -30,6 +30,17 @@ struct ScientificCase {
   int exponent;
 };
 
+// The exponent starts as a value no case expects, so that one left unset
+// shows.
+void ExpectScientific(const std::vector<ScientificCase>& cases) {
+  for (const ScientificCase& expected : cases) {
+    int exponent = 12345;
+    const std::string mantissa = FormatScientific(expected.value, expected.digits, exponent);
+    EXPECT_EQ(mantissa, expected.mantissa) << expected.value << " at " << expected.digits;
+    EXPECT_EQ(exponent, expected.exponent) << expected.value << " at " << expected.digits;
+  }
+}
+
 TEST(FormatScientific, RoundsOnceAndSplitsMantissaFromExponent) {
   const std::vector<ScientificCase> cases = {
       {1234.5678, -6, " 1.23457", 3},
@@ -47,12 +58,7 @@ TEST(FormatScientific, RoundsOnceAndSplitsMantissaFromExponent) {
       {100.0, -15, " 1", 2},
       {0.000123, 3, " 1.23", -4},
   };
-  for (const ScientificCase& expected : cases) {
-    int exponent = 12345;
-    const std::string mantissa = FormatScientific(expected.value, expected.digits, exponent);
-    EXPECT_EQ(mantissa, expected.mantissa) << expected.value << " at " << expected.digits;
-    EXPECT_EQ(exponent, expected.exponent) << expected.value << " at " << expected.digits;
-  }
+  ExpectScientific(cases);
 }
 
 TEST(FormatScientific, ClampsDigitsToTwoThroughFifteen) {
@@ -72,12 +78,7 @@ TEST(FormatScientific, ClampsDigitsToTwoThroughFifteen) {
       {0.1, 16, " 1.00000000000000", -1},
       {2.0, 2, " 2.0", 0},
   };
-  for (const ScientificCase& expected : cases) {
-    int exponent = 0;
-    const std::string mantissa = FormatScientific(expected.value, expected.digits, exponent);
-    EXPECT_EQ(mantissa, expected.mantissa) << expected.value << " at " << expected.digits;
-    EXPECT_EQ(exponent, expected.exponent) << expected.value << " at " << expected.digits;
-  }
+  ExpectScientific(cases);
 }
 
 struct EngineeringCase {
@@ -87,6 +88,17 @@ struct EngineeringCase {
   std::string mantissa;
   int exponent;
 };
+
+void ExpectEngineering(const std::vector<EngineeringCase>& cases) {
+  for (const EngineeringCase& expected : cases) {
+    int exponent = 12345;
+    const std::string mantissa =
+        FormatEngineering(exponent, expected.value, expected.digits, expected.sign_mode);
+    EXPECT_EQ(mantissa, expected.mantissa)
+        << expected.value << " at " << expected.digits << " in sign mode " << expected.sign_mode;
+    EXPECT_EQ(exponent, expected.exponent) << expected.value << " at " << expected.digits;
+  }
+}
 
 TEST(FormatEngineering, MovesThePointToAMultipleOfThree) {
   const std::vector<EngineeringCase> cases = {
@@ -107,13 +119,7 @@ TEST(FormatEngineering, MovesThePointToAMultipleOfThree) {
       {-2.5e-10, 3, kSignModeBlank, "-250", -4},
       {999999.7, -6, kSignModeBlank, " 1", 2},
   };
-  for (const EngineeringCase& expected : cases) {
-    int exponent = 12345;
-    const std::string mantissa =
-        FormatEngineering(exponent, expected.value, expected.digits, expected.sign_mode);
-    EXPECT_EQ(mantissa, expected.mantissa) << expected.value << " at " << expected.digits;
-    EXPECT_EQ(exponent, expected.exponent) << expected.value << " at " << expected.digits;
-  }
+  ExpectEngineering(cases);
 }
 
 TEST(FormatEngineering, SignModeActsOnlyOnABlankSignPosition) {
@@ -133,14 +139,7 @@ TEST(FormatEngineering, SignModeActsOnlyOnABlankSignPosition) {
       {1234.5678, -6, kMostNegativeInt, " 1.23457", 1},
       {1234.5678, -6, kMostPositiveInt, " 1.23457", 1},
   };
-  for (const EngineeringCase& expected : cases) {
-    int exponent = 0;
-    const std::string mantissa =
-        FormatEngineering(exponent, expected.value, expected.digits, expected.sign_mode);
-    EXPECT_EQ(mantissa, expected.mantissa)
-        << expected.value << " in sign mode " << expected.sign_mode;
-    EXPECT_EQ(exponent, expected.exponent) << expected.value;
-  }
+  ExpectEngineering(cases);
 }
 
 struct PrefixedCase {

@@ -1,7 +1,7 @@
 // The formatter against printf's correctly rounded %e over a large sweep of
-// doubles: every finished text is parsed back into its sign, decimal digits
-// and power of ten, and these must be exactly the digits and exponent that
-// printf writes for the same value at the same number of significant digits.
+// doubles: FormatScientific, FormatEngineering and FormatPrefixed must each
+// give exactly the text cut from printf's digits and power of ten for the
+// same value at the same number of significant digits (format_oracle.h).
 #include "engineering_format.h"
 
 #include <gtest/gtest.h>
@@ -9,61 +9,30 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <limits>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "bits.h"
+#include "format_oracle.h"
 
 namespace number_format {
 namespace {
 
-constexpr int kMostNegativeInt = std::numeric_limits<int>::min();
-constexpr int kMostPositiveInt = std::numeric_limits<int>::max();
-constexpr int kLowestEngineeringExponent = -8;
-constexpr int kHighestEngineeringExponent = 8;
-
 // Every digit option worth telling apart: each kept count, each trimmed
 // count, 0, and the clamped extremes.
-const std::vector<int> kDigitOptions = {2,
-                                        3,
-                                        4,
-                                        5,
-                                        6,
-                                        7,
-                                        8,
-                                        9,
-                                        10,
-                                        11,
-                                        12,
-                                        13,
-                                        14,
-                                        15,
-                                        -2,
-                                        -3,
-                                        -4,
-                                        -5,
-                                        -6,
-                                        -7,
-                                        -8,
-                                        -9,
-                                        -10,
-                                        -11,
-                                        -12,
-                                        -13,
-                                        -14,
-                                        -15,
-                                        0,
-                                        1,
-                                        -1,
-                                        16,
-                                        -16,
-                                        20,
-                                        kMostNegativeInt,
-                                        kMostPositiveInt};
+std::vector<int> DigitOptions() {
+  std::vector<int> options = {
+      0, 1, -1, 16, -16, 20, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()};
+  for (int digits = 2; digits <= 15; ++digits) {
+    options.push_back(digits);
+    options.push_back(-digits);
+  }
+  return options;
+}
+const std::vector<int> kDigitOptions = DigitOptions();
 
 const std::vector<SignMode> kSignModes = {kSignModePlus, kSignModeBlank, kSignModeNone, 5};
 
@@ -85,234 +54,38 @@ std::ostream& operator<<(std::ostream& out, const Options& options) {
              << (options.separator ? " separator" : "") << (options.glyph_table ? " glyph" : "");
 }
 
-int SignificantDigits(int digits) {
-  // Negating the most negative int overflows; the formatter treats it as 2.
-  if (digits == kMostNegativeInt) {
-    return 2;
-  }
-  const int magnitude = digits == 0 ? 15 : std::abs(digits);
-  return magnitude < 2 ? 2 : magnitude > 15 ? 15 : magnitude;
-}
-
-bool DropsTrailingZeros(int digits) { return digits <= 0; }
-
-std::string WithoutTrailingZeros(std::string digits) {
-  while (digits.size() > 1 && digits.back() == '0') {
-    digits.pop_back();
-  }
-  return digits;
-}
-
-// printf's scientific text, taken apart: "+1.2346e+03" is sign '+', digits
-// "12346" and exponent 3.
-struct Scientific {
-  char sign = '+';
-  std::string digits;
-  int exponent = 0;
-};
-
-Scientific PrintfScientific(double value, int significant_digits) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%+.*e", significant_digits - 1, value);
-  Scientific result;
-  result.sign = buffer[0];
-  const char* character = buffer + 1;
-  for (; *character != 'e'; ++character) {
-    if (*character != '.') {
-      result.digits += *character;
-    }
-  }
-  result.exponent = static_cast<int>(std::strtol(character + 1, nullptr, 10));
-  return result;
-}
-
-// The text FormatScientific must return: printf's mantissa with a blank for
-// its plus sign, trimmed when asked.
-std::string ExpectedScientificMantissa(const Scientific& reference, bool drop_trailing_zeros) {
-  const std::string digits =
-      drop_trailing_zeros ? WithoutTrailingZeros(reference.digits) : reference.digits;
-  std::string mantissa(1, reference.sign == '+' ? ' ' : '-');
-  mantissa += digits[0];
-  if (digits.size() > 1) {
-    mantissa += '.';
-    mantissa += digits.substr(1);
-  }
-  return mantissa;
-}
-
-int FloorDivideByThree(int exponent) {
-  return exponent >= 0 ? exponent / 3 : -((-exponent + 2) / 3);
-}
-
-const std::string kPlainPrefixes = "yzafpnum kMGTPEZY";
-
-std::string Prefixes(bool glyph_table) {
-  std::string prefixes = kPlainPrefixes;
-  if (glyph_table) {
-    prefixes[prefixes.find('u')] = '\xEC';
-  }
-  return prefixes;
-}
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// A finished text taken apart: [sign] integer [. fraction] [e exponent]
-// [separator] [prefix].
-struct ParsedText {
-  char sign = '\0';
-  std::string integer_part;
-  std::string fraction_part;
-  bool has_point = false;
-  bool has_written_exponent = false;
-  std::string written_exponent;
-  bool has_separator = false;
-  std::string rest;
-};
-
-ParsedText Parse(const std::string& text) {
-  ParsedText parsed;
-  std::size_t index = 0;
-  if (index < text.size() && !IsDigit(text[index])) {
-    parsed.sign = text[index++];
-  }
-  while (index < text.size() && IsDigit(text[index])) {
-    parsed.integer_part += text[index++];
-  }
-  if (index < text.size() && text[index] == '.') {
-    parsed.has_point = true;
-    ++index;
-    while (index < text.size() && IsDigit(text[index])) {
-      parsed.fraction_part += text[index++];
-    }
-  }
-  if (index < text.size() && text[index] == 'e') {
-    parsed.has_written_exponent = true;
-    ++index;
-    while (index < text.size() &&
-           (IsDigit(text[index]) || text[index] == '+' || text[index] == '-')) {
-      parsed.written_exponent += text[index++];
-    }
-  }
-  if (index < text.size() && text[index] == ' ') {
-    parsed.has_separator = true;
-    ++index;
-  }
-  parsed.rest = text.substr(index);
-  return parsed;
-}
-
-char ExpectedSign(const Scientific& reference, SignMode sign_mode, bool written_exponent) {
-  if (reference.sign == '-') {
-    return '-';
-  }
-  if (written_exponent) {
-    return ' ';
-  }
-  return sign_mode == kSignModePlus ? '+' : sign_mode == kSignModeNone ? '\0' : ' ';
-}
-
-::testing::AssertionResult ScientificMatchesPrintf(double value, int digits) {
-  const Scientific reference = PrintfScientific(value, SignificantDigits(digits));
-  const std::string expected = ExpectedScientificMantissa(reference, DropsTrailingZeros(digits));
+::testing::AssertionResult MatchesPrintf(double value, const Options& options) {
+  using test_support::ExpectedEngineering;
+  using test_support::ExpectedScientific;
   int exponent = 12345;
-  const std::string mantissa = FormatScientific(value, digits, exponent);
-  if (mantissa == expected && exponent == reference.exponent) {
-    return ::testing::AssertionSuccess();
-  }
-  return ::testing::AssertionFailure()
-         << "FormatScientific(" << value << ", " << digits << "): \"" << mantissa << "\" e"
-         << exponent << ", printf gives \"" << expected << "\" e" << reference.exponent;
-}
-
-::testing::AssertionResult PrefixedMatchesPrintf(double value, const Options& options) {
-  const int significant_digits = SignificantDigits(options.digits);
-  const bool trimmed = DropsTrailingZeros(options.digits);
-  const Scientific reference = PrintfScientific(value, significant_digits);
-  const int engineering_exponent = FloorDivideByThree(reference.exponent);
-  const bool beyond_prefixes = engineering_exponent < kLowestEngineeringExponent ||
-                               engineering_exponent > kHighestEngineeringExponent;
-  const bool is_zero = reference.digits.find_first_not_of('0') == std::string::npos;
-
-  const std::string text = FormatPrefixed(value, options.digits, options.sign_mode,
-                                          options.separator, options.glyph_table);
+  int expected_exponent = 0;
+  const std::string scientific = FormatScientific(value, options.digits, exponent);
+  const std::string expected_scientific =
+      ExpectedScientific(value, options.digits, expected_exponent);
+  const std::string prefixed = FormatPrefixed(value, options.digits, options.sign_mode,
+                                              options.separator, options.glyph_table);
+  const std::string expected_prefixed = test_support::ExpectedPrefixed(
+      value, options.digits, options.sign_mode, options.separator, options.glyph_table);
   auto failure = [&]() {
-    return ::testing::AssertionFailure()
-           << "FormatPrefixed(" << value << ", " << options << ") = \"" << text
-           << "\", printf digits " << reference.digits << " e" << reference.exponent << ": ";
+    return ::testing::AssertionFailure() << std::hexfloat << value << std::defaultfloat << " ("
+                                         << value << "), " << options << ": ";
   };
-  const ParsedText parsed = Parse(text);
-
-  if (parsed.sign != ExpectedSign(reference, options.sign_mode, beyond_prefixes)) {
-    return failure() << "wrong sign position";
+  if (scientific != expected_scientific || exponent != expected_exponent) {
+    return failure() << "FormatScientific \"" << scientific << "\" e" << exponent
+                     << ", printf gives \"" << expected_scientific << "\" e" << expected_exponent;
   }
-  if (parsed.integer_part.empty() || (parsed.has_point && parsed.fraction_part.empty())) {
-    return failure() << "not a decimal mantissa";
+  exponent = 12345;
+  const std::string engineering =
+      FormatEngineering(exponent, value, options.digits, options.sign_mode);
+  const std::string expected_engineering =
+      ExpectedEngineering(expected_exponent, value, options.digits, options.sign_mode);
+  if (engineering != expected_engineering || exponent != expected_exponent) {
+    return failure() << "FormatEngineering \"" << engineering << "\" E" << exponent
+                     << ", printf gives \"" << expected_engineering << "\" E" << expected_exponent;
   }
-  if (parsed.has_separator != options.separator) {
-    return failure() << "separator " << (options.separator ? "missing" : "unasked");
-  }
-
-  // The power of ten of the mantissa's last integer digit, from the prefix
-  // letter or the written exponent.
-  int scale = 0;
-  if (beyond_prefixes) {
-    if (!parsed.has_written_exponent || !parsed.rest.empty()) {
-      return failure() << "no written exponent, or something after it";
-    }
-    std::ostringstream written;
-    written << (reference.exponent >= 0 ? "+" : "-") << std::abs(reference.exponent);
-    if (parsed.written_exponent != written.str()) {
-      return failure() << "written exponent should read " << written.str();
-    }
-    scale = reference.exponent;
-  } else {
-    if (parsed.has_written_exponent || parsed.rest.size() > 1) {
-      return failure() << "unexpected exponent or trailing text";
-    }
-    int letter_exponent = 0;
-    if (!parsed.rest.empty()) {
-      const std::size_t letter_index = Prefixes(options.glyph_table).find(parsed.rest[0]);
-      if (letter_index == std::string::npos || parsed.rest == " ") {
-        return failure() << "not a prefix letter of this table";
-      }
-      letter_exponent = static_cast<int>(letter_index) + kLowestEngineeringExponent;
-    }
-    if (letter_exponent != engineering_exponent) {
-      return failure() << "prefix for 10^" << 3 * letter_exponent << ", expected 10^"
-                       << 3 * engineering_exponent;
-    }
-    scale = 3 * letter_exponent;
-  }
-
-  // Mantissa in [1, 1000), or [1, 10) with a written exponent; zero is "0".
-  const std::size_t integer_digits = parsed.integer_part.size();
-  const bool leading_zero = parsed.integer_part[0] == '0';
-  if (is_zero ? (integer_digits != 1 || !leading_zero)
-              : (leading_zero || integer_digits > (beyond_prefixes ? 1u : 3u))) {
-    return failure() << "mantissa out of range";
-  }
-  const int first_digit_exponent = scale + static_cast<int>(integer_digits) - 1;
-  if (first_digit_exponent != reference.exponent) {
-    return failure() << "value is off by a power of ten (first digit at 10^" << first_digit_exponent
-                     << ")";
-  }
-
-  const std::string shown_digits = parsed.integer_part + parsed.fraction_part;
-  if (WithoutTrailingZeros(shown_digits) != WithoutTrailingZeros(reference.digits)) {
-    return failure() << "digits differ";
-  }
-  if (trimmed) {
-    if (!parsed.fraction_part.empty() && parsed.fraction_part.back() == '0') {
-      return failure() << "trailing zero kept";
-    }
-  } else {
-    const std::size_t fraction_digits =
-        static_cast<std::size_t>(significant_digits) > integer_digits
-            ? static_cast<std::size_t>(significant_digits) - integer_digits
-            : 0;
-    if (parsed.fraction_part.size() != fraction_digits) {
-      return failure() << "expected " << fraction_digits << " digits after the point";
-    }
+  if (prefixed != expected_prefixed) {
+    return failure() << "FormatPrefixed \"" << prefixed << "\", printf gives \""
+                     << expected_prefixed << '"';
   }
   return ::testing::AssertionSuccess();
 }
@@ -337,17 +110,11 @@ class FailureLog {
   std::size_t failures_ = 0;
 };
 
-double FromBits(std::uint64_t bits) {
-  double value = 0.0;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
-}
-
 std::vector<double> RandomBitPatterns(std::size_t count) {
   std::mt19937_64 generator(0x5eed0001);
   std::vector<double> values;
   while (values.size() < count) {
-    const double value = FromBits(generator());
+    const double value = test_support::FromBits(generator());
     if (std::isfinite(value)) {
       values.push_back(value);
     }
@@ -410,9 +177,8 @@ std::vector<double> ExtremeValues() {
 }
 
 void CheckBothSigns(FailureLog& log, double value, const Options& options) {
-  log.Record(PrefixedMatchesPrintf(value, options));
-  log.Record(PrefixedMatchesPrintf(-value, options));
-  log.Record(ScientificMatchesPrintf(value, options.digits));
+  log.Record(MatchesPrintf(value, options));
+  log.Record(MatchesPrintf(-value, options));
 }
 
 TEST(FormatDifferential, RandomValuesMatchPrintf) {

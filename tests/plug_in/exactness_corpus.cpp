@@ -19,9 +19,12 @@
 #include <string>
 #include <vector>
 
-#include "plugin_loader.h"
+#include "bits.h"
+#include "plugin_or_abort.h"
 
 namespace {
+
+using test_support::Bits;
 
 constexpr int kRuns = 10000;
 constexpr int kRecords = 10000;
@@ -41,12 +44,6 @@ class Draws {
  private:
   std::uint64_t state_ = 0x5EED'C0DE'0007ull;
 };
-
-std::uint64_t Bits(double value) {
-  std::uint64_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  return bits;
-}
 
 // 10^k for 0 <= k <= 22, all exact in a double.
 double ExactPowerOfTen(int k) {
@@ -133,10 +130,8 @@ std::size_t RunLength(Draws& draws) {
 }
 
 void WriteBits(std::string& line, const double& value) {
-  std::uint64_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
   char hex[20];
-  std::snprintf(hex, sizeof hex, " %016llx", static_cast<unsigned long long>(bits));
+  std::snprintf(hex, sizeof hex, " %016llx", static_cast<unsigned long long>(Bits(value)));
   line += hex;
 }
 
@@ -166,12 +161,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: exactness_corpus PLUGIN OUTPUT\n");
     return 2;
   }
-  fpi_host::LoadedPlugin plugin;
-  std::string error;
-  if (!fpi_host::LoadPlugin(argv[1], plugin, error)) {
-    std::fprintf(stderr, "cannot load %s: %s\n", argv[1], error.c_str());
-    return 1;
-  }
+  const fpi_host::LoadedPlugin plugin = test_support::LoadPluginOrAbort(argv[1]);
   const fpi_host::PluginEntryPoints& entry = plugin.entry;
   const std::vector<std::uint64_t> hard = HardValues();
   Draws draws;

@@ -2,7 +2,6 @@
 // doubles it writes and nothing more, null and reversed ranges, a null
 // output buffer, reads that stay inside the run, and every entry point
 // called from several threads at once.
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -10,33 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include "guarded_record.h"
 #include "loaded_plugin.h"
-#include "reference_statistics.h"
 #include "test_platform.h"
 
 namespace plug_in_test {
 namespace {
 
-// A bit pattern no statistic produces: a signalling NaN with a payload.
-constexpr std::uint64_t kCanaryBits = 0x7FF4'DEAD'BEEF'0001ull;
-
-// An output buffer with one canary double on each side of the record.
-struct GuardedRecord {
-  std::array<double, FPI_RECORD_SIZE + 2> slots;
-
-  GuardedRecord() { slots.fill(FromBits(kCanaryBits)); }
-  double* Out() { return slots.data() + 1; }
-  bool CanariesIntact() const {
-    return Bits(slots.front()) == kCanaryBits && Bits(slots.back()) == kCanaryBits;
-  }
-  bool RecordIsZeros() const {
-    return Bits(slots[1]) == 0 && Bits(slots[2]) == 0 && Bits(slots[3]) == 0;
-  }
-  bool RecordMatches(const StatisticsValues& expected) const {
-    return Bits(slots[1]) == Bits(expected.mean) && Bits(slots[2]) == Bits(expected.sdev) &&
-           Bits(slots[3]) == Bits(expected.ptop);
-  }
-};
+using test_support::GuardedRecord;
 
 const std::vector<double> kSamples = {1.0, 2.0, 3.0, 4.0, 10.0};
 
@@ -160,9 +140,7 @@ TEST(Concurrency, EntryPointsOnManyThreadsGiveWhatEachGivesAlone) {
       if (!Entry().is_enable()) seen.emplace_back("availability");
       if (Entry().get_param_label() != label_alone) seen.emplace_back("parameter label");
       const StatisticsValues record = ExecuteOn(samples[t]);
-      if (Bits(record.mean) != Bits(records_alone[t].mean) ||
-          Bits(record.sdev) != Bits(records_alone[t].sdev) ||
-          Bits(record.ptop) != Bits(records_alone[t].ptop)) {
+      if (!test_support::IdenticalBits(record, records_alone[t])) {
         seen.push_back("record of call " + std::to_string(call));
       }
     }
@@ -173,9 +151,7 @@ TEST(Concurrency, EntryPointsOnManyThreadsGiveWhatEachGivesAlone) {
   // The records alone are the reference loop's, so a path that is wrong
   // everywhere cannot pass here either.
   for (std::size_t t = 1; t < samples.size(); ++t) {
-    EXPECT_TRUE(Bits(records_alone[t].mean) == Bits(ReferenceStatistics(samples[t]).mean) &&
-                Bits(records_alone[t].sdev) == Bits(ReferenceStatistics(samples[t]).sdev) &&
-                Bits(records_alone[t].ptop) == Bits(ReferenceStatistics(samples[t]).ptop))
+    EXPECT_TRUE(test_support::IdenticalBits(records_alone[t], ReferenceStatistics(samples[t])))
         << "thread " << t;
   }
 }

@@ -36,10 +36,7 @@ constexpr double kLargest = std::numeric_limits<double>::max();
 ::testing::AssertionResult SameBits(const std::vector<double>& samples,
                                     const StatisticsValues& expected,
                                     const StatisticsValues& actual) {
-  if (Bits(expected.mean) == Bits(actual.mean) && Bits(expected.sdev) == Bits(actual.sdev) &&
-      Bits(expected.ptop) == Bits(actual.ptop)) {
-    return ::testing::AssertionSuccess();
-  }
+  if (test_support::IdenticalBits(expected, actual)) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure()
          << "samples " << Describe(samples) << std::hex << "\n  expected bits "
          << Bits(expected.mean) << ' ' << Bits(expected.sdev) << ' ' << Bits(expected.ptop)

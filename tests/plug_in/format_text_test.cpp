@@ -1,19 +1,16 @@
 // FPI_FormatText through the loader: the report lines for hand-picked
 // records, the empty text for anything but three values, the replacement of
-// the text by a later call, and random records line by line, each value read
-// back from its text and compared with printf's rounding of it.
-#include <algorithm>
+// the text by a later call, and random and non-finite records against the
+// report worked out from printf's rounding of each value (format_oracle.h).
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <limits>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "format_oracle.h"
 #include "loaded_plugin.h"
 #include "random_doubles.h"
 
@@ -22,7 +19,6 @@ namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-const char* const kLabels[FPI_RECORD_SIZE] = {"Mean: ", "SDev: ", "PtoP: "};
 
 // The report of a record, as a host receives it; null stays visible as such.
 std::string Report(const std::vector<double>& values) {
@@ -68,17 +64,7 @@ TEST(FormatText, NonFiniteValuesStillGiveThreeLabelledLines) {
   const std::vector<double> records[] = {
       {kNaN, 0.0, 2.0}, {kInf, kInf, kInf}, {-kInf, 0.0, kNaN}, {kNaN, kNaN, kNaN}};
   for (const std::vector<double>& record : records) {
-    const std::string text = Report(record);
-    std::istringstream lines(text);
-    std::string line;
-    for (const char* label : kLabels) {
-      ASSERT_TRUE(std::getline(lines, line)) << text;
-      EXPECT_EQ(line.rfind(label, 0), 0u) << "line \"" << line << "\" of\n" << text;
-      EXPECT_GT(line.size(), 6u) << "no value in line \"" << line << '"';
-    }
-    EXPECT_FALSE(std::getline(lines, line)) << text;
-    ASSERT_FALSE(text.empty());
-    EXPECT_EQ(text.back(), '\n');
+    EXPECT_EQ(Report(record), test_support::ExpectedReport(record.data()));
   }
 }
 
@@ -123,80 +109,6 @@ TEST(FormatText, ThePointerReturnedLastHoldsTheLatestReport) {
   EXPECT_STREQ(latest, "Mean:  0 \nSDev:  0 \nPtoP:  0 \n");
 }
 
-// One report line checked without the formatter: its shape (label, sign
-// position, at most six significant digits without trailing zeros, a blank,
-// then a prefix letter or nothing, or a written exponent beyond the
-// prefixes), and the number it shows, read back with strtod, against the
-// value rounded to six digits by printf's correctly rounded %.5e.
-::testing::AssertionResult ShowsValueToSixDigits(const std::string& line, const std::string& label,
-                                                 double value) {
-  const auto fail = [&]() {
-    return ::testing::AssertionFailure() << "line \"" << line << "\" for " << std::hexfloat << value
-                                         << " (" << std::defaultfloat << value << ")";
-  };
-  if (line.compare(0, label.size(), label) != 0) return fail() << ": not labelled " << label;
-  const std::string shown = line.substr(label.size());
-  if (std::isnan(value)) return shown == " nan " ? ::testing::AssertionSuccess() : fail();
-  if (std::isinf(value)) {
-    return shown == (value < 0 ? "-inf " : " inf ") ? ::testing::AssertionSuccess() : fail();
-  }
-  // sign position, integer digits, optional fraction, then the rest
-  std::size_t at = 1;
-  if (shown.empty() || (shown[0] != ' ' && shown[0] != '-')) return fail() << ": sign position";
-  const auto digits_from = [&](std::size_t from) {
-    std::size_t end = from;
-    while (end < shown.size() && shown[end] >= '0' && shown[end] <= '9') ++end;
-    return end;
-  };
-  std::size_t mantissa_end = digits_from(at);
-  if (mantissa_end == at) return fail() << ": no digit";
-  if (mantissa_end < shown.size() && shown[mantissa_end] == '.') {
-    const std::size_t fraction_end = digits_from(mantissa_end + 1);
-    if (fraction_end == mantissa_end + 1 || shown[fraction_end - 1] == '0') {
-      return fail() << ": empty fraction or a trailing zero";
-    }
-    mantissa_end = fraction_end;
-  }
-  const std::string mantissa = shown.substr(0, mantissa_end);
-  std::string significant = mantissa.substr(1);
-  significant.erase(std::remove(significant.begin(), significant.end(), '.'), significant.end());
-  significant.erase(0, std::min(significant.find_first_not_of('0'), significant.size()));
-  if (significant.size() > 6) return fail() << ": more than six significant digits";
-
-  static const std::string kPrefixLetters = "yzafpn\xECm kMGTPEZY";  // 10^-24 ... 10^24
-  int power_of_ten = 0;
-  const std::string rest = shown.substr(mantissa_end);
-  if (!rest.empty() && rest[0] == 'e') {
-    char sign = 0;
-    int exponent = 0;
-    char end_check[3] = {};
-    if (std::sscanf(rest.c_str(), "e%c%d%2c", &sign, &exponent, end_check) != 3 ||
-        std::string(end_check) != " " || (sign != '+' && sign != '-') ||
-        rest != "e" + std::string(1, sign) + std::to_string(exponent) + " ") {
-      return fail() << ": written exponent";
-    }
-    power_of_ten = sign == '-' ? -exponent : exponent;
-    if (power_of_ten >= -24 && power_of_ten < 27) return fail() << ": a prefix exists";
-  } else {
-    if (rest != " " && (rest.size() != 2 || rest[0] != ' ' || rest[1] == ' ' ||
-                        kPrefixLetters.find(rest[1]) == std::string::npos)) {
-      return fail() << ": separator and prefix";
-    }
-    if (rest.size() == 2) power_of_ten = 3 * (static_cast<int>(kPrefixLetters.find(rest[1])) - 8);
-    const double magnitude = std::strtod(mantissa.c_str() + 1, nullptr);
-    if (!(magnitude == 0.0 || (magnitude >= 1.0 && magnitude < 1000.0))) {
-      return fail() << ": mantissa outside [1, 1000)";
-    }
-  }
-  const std::string read_back = mantissa + "e" + std::to_string(power_of_ten);
-  char rounded[64];
-  std::snprintf(rounded, sizeof rounded, "%.5e", value);
-  if (Bits(std::strtod(read_back.c_str(), nullptr)) != Bits(std::strtod(rounded, nullptr))) {
-    return fail() << ": shows " << read_back << ", expected " << rounded;
-  }
-  return ::testing::AssertionSuccess();
-}
-
 // Values from every part of the double range, with the awkward ones often.
 class ValueSource : RandomDoubles {
  public:
@@ -230,17 +142,10 @@ TEST(FormatText, RandomRecordsShowEachValueToSixDigits) {
   int failures = 0;
   for (int index = 0; index < kRecords && failures < 10; ++index) {
     const std::vector<double> record = {source.Next(), source.Next(), source.Next()};
-    std::istringstream lines(Report(record));
-    std::string line;
-    for (std::size_t i = 0; i < FPI_RECORD_SIZE; ++i) {
-      const bool has_line = static_cast<bool>(std::getline(lines, line));
-      const ::testing::AssertionResult shown =
-          has_line ? ShowsValueToSixDigits(line, kLabels[i], record[i])
-                   : ::testing::AssertionFailure() << "missing line " << i;
-      if (!shown) ++failures;
-      EXPECT_TRUE(shown) << "record " << Describe(record);
-    }
-    EXPECT_FALSE(std::getline(lines, line)) << "more than three lines";
+    const std::string report = Report(record);
+    const std::string expected = test_support::ExpectedReport(record.data());
+    if (report != expected) ++failures;
+    EXPECT_EQ(report, expected) << "record " << Describe(record);
   }
 }
 

@@ -2,31 +2,16 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "plugin_or_abort.h"
 #include "statistics_paths.h"
 
 namespace plug_in_test {
-namespace {
-
-fpi_host::LoadedPlugin OpenPluginOrDie() {
-  fpi_host::LoadedPlugin plugin;
-  std::string error;
-  if (!fpi_host::LoadPlugin(kPluginPath, plugin, error)) {
-    // Every test of this program needs the plug-in; going on would only
-    // repeat the same failure in each of them.
-    std::fprintf(stderr, "cannot load %s: %s\n", kPluginPath, error.c_str());
-    std::abort();
-  }
-  return plugin;
-}
-
-}  // namespace
 
 const fpi_host::LoadedPlugin& Plugin() {
-  static const fpi_host::LoadedPlugin kPlugin = OpenPluginOrDie();
+  static const fpi_host::LoadedPlugin kPlugin = test_support::LoadPluginOrAbort(kPluginPath);
   return kPlugin;
 }
 

@@ -3,16 +3,20 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
-#include <cstring>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "bits.h"
 #include "plugin_loader.h"
 #include "reference_statistics.h"
 
 namespace plug_in_test {
+
+using test_support::Bits;
+using test_support::FromBits;
+using test_support::ReferenceStatistics;
+using test_support::StatisticsValues;
 
 // Path of the built plug-in file, set by the build.
 inline constexpr const char kPluginPath[] = FPI_TEST_PLUGIN_PATH;
@@ -49,17 +53,5 @@ StatisticsValues ComputeWith(const ComputePath& path, const double* first, std::
 
 // Samples as exact hexadecimal floating-point text, for failure messages.
 std::string Describe(const std::vector<double>& samples);
-
-inline std::uint64_t Bits(double value) {
-  std::uint64_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  return bits;
-}
-
-inline double FromBits(std::uint64_t bits) {
-  double value;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
-}
 
 }  // namespace plug_in_test

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <random>
 
-#include "loaded_plugin.h"
+#include "bits.h"
 
 namespace plug_in_test {
 
@@ -22,7 +22,7 @@ class RandomDoubles {
   double Sign() { return Pick(2) == 0 ? 1.0 : -1.0; }
   // A random bit pattern, `fallback` where it is not finite.
   double FiniteBits(double fallback) {
-    const double value = FromBits(engine_());
+    const double value = test_support::FromBits(engine_());
     return std::isfinite(value) ? value : fallback;
   }
 

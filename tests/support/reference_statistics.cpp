@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstddef>
 
-namespace plug_in_test {
+namespace test_support {
 
 StatisticsValues ReferenceStatistics(const std::vector<double>& samples) {
   if (samples.empty()) return {0.0, 0.0, 0.0};
@@ -31,4 +31,4 @@ StatisticsValues ReferenceStatistics(const std::vector<double>& samples) {
   return {total / count, std::sqrt(variance), largest - smallest};
 }
 
-}  // namespace plug_in_test
+}  // namespace test_support

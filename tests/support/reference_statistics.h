@@ -4,7 +4,9 @@
 
 #include <vector>
 
-namespace plug_in_test {
+#include "bits.h"
+
+namespace test_support {
 
 struct StatisticsValues {
   double mean;
@@ -17,4 +19,10 @@ struct StatisticsValues {
 // and strict-comparison extremes that keep the earliest of equal samples.
 StatisticsValues ReferenceStatistics(const std::vector<double>& samples);
 
-}  // namespace plug_in_test
+// Bit for bit, so that +0 and -0 and NaN payloads are told apart.
+inline bool IdenticalBits(const StatisticsValues& a, const StatisticsValues& b) {
+  return Bits(a.mean) == Bits(b.mean) && Bits(a.sdev) == Bits(b.sdev) &&
+         Bits(a.ptop) == Bits(b.ptop);
+}
+
+}  // namespace test_support
