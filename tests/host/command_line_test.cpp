@@ -83,97 +83,43 @@ TEST(CommandLine, InfoNamesThePlugIn) {
   EXPECT_EQ(std::get<fpi_host::InfoRequest>(request).plugin, "dir/p.fpi");
 }
 
+std::string Joined(const std::vector<std::string>& words) {
+  std::string text;
+  for (const std::string& word : words) text += (text.empty() ? "" : ",") + word;
+  return text;
+}
+
+// Each request as "plugin|inputs|columns|skip" and the flags that are set.
 // Options stand anywhere after `run`; `--` ends them.
 TEST(CommandLine, RunOptionsShapeTheRequest) {
-  struct Case {
-    std::vector<std::string> arguments;
-    std::vector<std::string> inputs;
-    std::vector<std::string> columns;
-    std::size_t skip_lines;
-    bool flat, decimal_comma, binary, csv, raw, quiet;
-  };
-  const Case cases[] = {
-      {{"run", "p.fpi"}, {}, {}, 0, false, false, false, false, false, false},
-      {{"run", "--column", "c", "p.fpi", "a.txt", "--column", "1"},
-       {"a.txt"},
-       {"c", "1"},
-       0,
-       false,
-       false,
-       false,
-       false,
-       false,
-       false},
-      {{"run", "p.fpi", "--flat", "-", "b.txt"},
-       {"-", "b.txt"},
-       {},
-       0,
-       true,
-       false,
-       false,
-       false,
-       false,
-       false},
-      {{"run", "--skip", "2", "--decimal-comma", "p.fpi"},
-       {},
-       {},
-       2,
-       false,
-       true,
-       false,
-       false,
-       false,
-       false},
-      {{"run", "--skip", "1", "--skip", "0", "p.fpi"},
-       {},
-       {},
-       0,
-       false,
-       false,
-       false,
-       false,
-       false,
-       false},  // the last one counts, as a wrapper may rely on
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"run", "p.fpi"}, "p.fpi|||0"},
+      {{"run", "--column", "c", "p.fpi", "a.txt", "--column", "1"}, "p.fpi|a.txt|c,1|0"},
+      {{"run", "p.fpi", "--flat", "-", "b.txt"}, "p.fpi|-,b.txt||0|flat"},
+      {{"run", "--skip", "2", "--decimal-comma", "p.fpi"}, "p.fpi|||2|decimal-comma"},
+      {{"run", "--skip", "1", "--skip", "0", "p.fpi"}, "p.fpi|||0"},  // as a wrapper may rely on
       {{"run", "--binary", "--csv", "--raw", "--quiet", "p.fpi", "x.bin"},
-       {"x.bin"},
-       {},
-       0,
-       false,
-       false,
-       true,
-       true,
-       true,
-       true},
-      {{"run", "p.fpi", "--", "--raw", "-"},
-       {"--raw", "-"},
-       {},
-       0,
-       false,
-       false,
-       false,
-       false,
-       false,
-       false},
+       "p.fpi|x.bin||0|binary|csv|raw|quiet"},
+      {{"run", "p.fpi", "--", "--raw", "-"}, "p.fpi|--raw,-||0"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(Arguments(c.arguments));
-    const Request request = ParseCommandLine(c.arguments);
+  for (const auto& [arguments, expected] : cases) {
+    SCOPED_TRACE(Arguments(arguments));
+    const Request request = ParseCommandLine(arguments);
     ASSERT_TRUE(std::holds_alternative<RunRequest>(request));
     const RunRequest& run = std::get<RunRequest>(request);
-    EXPECT_EQ(run.plugin, "p.fpi");
-    EXPECT_EQ(run.inputs, c.inputs);
-    EXPECT_EQ(run.layout.columns, c.columns);
-    EXPECT_EQ(run.layout.skip_lines, c.skip_lines);
-    EXPECT_EQ(run.layout.flat, c.flat);
-    EXPECT_EQ(run.layout.decimal_comma, c.decimal_comma);
-    EXPECT_EQ(run.format == fpi_host::SampleFormat::kBinary, c.binary);
-    EXPECT_EQ(run.form == fpi_host::ResultForm::kCsv, c.csv);
-    EXPECT_EQ(run.encoding == fpi_host::ReportEncoding::kRaw, c.raw);
-    EXPECT_EQ(run.quiet, c.quiet);
+    const fpi_host::TextLayout& layout = run.layout;
+    EXPECT_EQ(run.plugin + "|" + Joined(run.inputs) + "|" + Joined(layout.columns) + "|" +
+                  std::to_string(layout.skip_lines) + (layout.flat ? "|flat" : "") +
+                  (layout.decimal_comma ? "|decimal-comma" : "") +
+                  (run.format == fpi_host::SampleFormat::kBinary ? "|binary" : "") +
+                  (run.form == fpi_host::ResultForm::kCsv ? "|csv" : "") +
+                  (run.encoding == fpi_host::ReportEncoding::kRaw ? "|raw" : "") +
+                  (run.quiet ? "|quiet" : ""),
+              expected);
   }
 }
 
-// Each request as "plugin|filter|junit|seconds" and the flags that are set.
+// Likewise "plugin|filter|junit|seconds" and the flags that are set.
 TEST(CommandLine, CheckOptionsShapeTheRequest) {
   const std::pair<std::vector<std::string>, std::string> cases[] = {
       {{"check", "p.fpi"}, "p.fpi|||30"},

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "bits.h"
 #include "child_process.h"
 #include "command_line.h"
 #include "plugin_loader.h"
@@ -28,6 +29,8 @@ namespace {
 using host_test::ChildResult;
 using host_test::SystemLoaderMessage;
 using host_test::WriteTemporaryFile;
+using test_support::Bits;
+using test_support::LittleEndianDoubles;
 
 constexpr const char kHost[] = FPI_HOST_PATH;
 constexpr const char kPlugin[] = FPI_TEST_PLUGIN_PATH;
@@ -137,16 +140,6 @@ std::string MicroSignAsUtf8(const std::string& display_text) {
 }
 
 std::string SamplePath(const std::string& name) { return std::string(kSamplesDir) + "/" + name; }
-
-std::string LittleEndianDoubles(const std::vector<double>& values) {
-  std::string bytes;
-  for (const double value : values) {
-    std::uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    for (int i = 0; i < 8; ++i) bytes += static_cast<char>((bits >> (8 * i)) & 0xFF);
-  }
-  return bytes;
-}
 
 std::string Lines(const std::vector<std::string>& lines) {
   std::string text;
@@ -279,12 +272,6 @@ std::vector<std::string> CsvFields(const std::string& line) {
     }
   }
   return fields;
-}
-
-std::uint64_t Bits(double value) {
-  std::uint64_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  return bits;
 }
 
 // The values of --csv, read back with strtod, are the plug-in's record bit

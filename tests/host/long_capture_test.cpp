@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bits.h"
 #include "child_process.h"
 
 #include "under_sanitizer.h"
@@ -26,21 +27,6 @@ namespace {
 // 2^31 samples and 8 Mi more: past every signed or unsigned 32-bit count.
 constexpr std::uint64_t kSampleCount = (std::uint64_t{1} << 31) + (std::uint64_t{8} << 20);
 constexpr double kTail[] = {4.0, -2.0, 8.0};
-
-std::uint64_t Bits(double value) {
-  std::uint64_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  return bits;
-}
-
-std::string LittleEndianDoubles(const double* values, std::size_t count) {
-  std::string bytes;
-  for (std::size_t k = 0; k < count; ++k) {
-    const std::uint64_t bits = Bits(values[k]);
-    for (int i = 0; i < 8; ++i) bytes += static_cast<char>((bits >> (8 * i)) & 0xFF);
-  }
-  return bytes;
-}
 
 TEST(FpiHostLongCapture, RunsBeyondThirtyTwoBitsOfSamples) {
 #if defined(FPI_TEST_UNDER_SANITIZER)
@@ -55,7 +41,7 @@ TEST(FpiHostLongCapture, RunsBeyondThirtyTwoBitsOfSamples) {
   std::filesystem::resize_file(path, (kSampleCount - kTailLength) * sizeof(double));
   {
     std::ofstream append(path, std::ios::binary | std::ios::app);
-    append << LittleEndianDoubles(kTail, kTailLength);
+    append << test_support::LittleEndianDoubles(kTail, kTailLength);
     ASSERT_TRUE(append) << "cannot write " << path;
   }
   const host_test::ChildResult result =
@@ -92,7 +78,8 @@ TEST(FpiHostLongCapture, RunsBeyondThirtyTwoBitsOfSamples) {
   ASSERT_EQ(fields.size(), 6u) << line;
   EXPECT_EQ(fields[2], std::to_string(kSampleCount));
   for (std::size_t i = 0; i < 3; ++i) {
-    EXPECT_EQ(Bits(std::strtod(fields[3 + i].c_str(), nullptr)), Bits(expected[i]))
+    EXPECT_EQ(test_support::Bits(std::strtod(fields[3 + i].c_str(), nullptr)),
+              test_support::Bits(expected[i]))
         << "value " << i << " of " << line;
   }
 }

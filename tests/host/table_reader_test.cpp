@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "bits.h"
 #include "capture_input.h"
 #include "child_process.h"
 
@@ -22,21 +23,12 @@ namespace {
 
 using fpi_host::ReadOutcome;
 using fpi_host::ReadStatus;
+using test_support::Bits;
+using test_support::FromBits;
+using test_support::LittleEndianBytes;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-std::uint64_t Bits(double value) {
-  std::uint64_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  return bits;
-}
-
-double FromBits(std::uint64_t bits) {
-  double value;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
-}
 
 // A NaN's payload is the parser's business; its sign is the writer's.
 bool SameSample(double actual, double expected) {
@@ -365,12 +357,6 @@ TEST(ParseTextRuns, RoundTripsRandomDoublesWrittenWithPrintfIntoTheirColumns) {
     ASSERT_EQ(outcome.status, ReadStatus::kOk) << outcome.message;
     ExpectRuns(runs, written);
   }
-}
-
-std::string LittleEndianBytes(std::uint64_t bits) {
-  std::string bytes;
-  for (int i = 0; i < 8; ++i) bytes += static_cast<char>((bits >> (8 * i)) & 0xFF);
-  return bytes;
 }
 
 TEST(ParseBinarySamples, ReadsLittleEndianDoubles) {
