@@ -26,7 +26,18 @@ for stage in "${stages[@]}"; do
     exit 2
   fi
 done
-wants() { [[ " ${stages[*]} " == *" $1 "* ]]; }
+# Whether stage $1 is to run; when it is, it starts now, and the one before
+# it has ended.
+stage="" stage_started=0 stage_times=()
+end_stage() {
+  if [ -n "$stage" ]; then stage_times+=("$(printf '%-13s %4d s' "$stage" $((SECONDS - stage_started)))"); fi
+}
+wants() {
+  [[ " ${stages[*]} " == *" $1 "* ]] || return 1
+  end_stage
+  stage=$1 stage_started=$SECONDS
+  echo "=== stage $1" >&2
+}
 
 packages=(cmake g++ make binutils libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev)
 # clang with libFuzzer's runtime builds the fuzz targets; valgrind runs
@@ -176,6 +187,10 @@ fi
 
 # clang-format's check of every source file against the root .clang-format.
 if wants format; then
-  find plug_in host tests bench \( -name '*.c' -o -name '*.cpp' -o -name '*.h' \) -print0 |
+  find interface plug_in host tests bench \( -name '*.c' -o -name '*.cpp' -o -name '*.h' \) -print0 |
     xargs -0 clang-format-14 --dry-run --Werror
 fi
+
+end_stage
+printf '%s\n' "${stage_times[@]}"
+echo "All stages passed"
