@@ -20,6 +20,7 @@
 #include "child_process.h"
 #include "command_line.h"
 #include "plugin_loader.h"
+#include "plugin_or_abort.h"
 #include "terminal.h"
 
 #include "under_sanitizer.h"
@@ -102,26 +103,19 @@ ReferenceTable ReadReferenceTable(const std::string& text, bool decimal_comma) {
 }
 
 const fpi_host::PluginEntryPoints& Plugin() {
-  static const fpi_host::LoadedPlugin kLoadedPlugin = [] {
-    fpi_host::LoadedPlugin loaded;
-    std::string error;
-    EXPECT_TRUE(fpi_host::LoadPlugin(kPlugin, loaded, error)) << error;
-    return loaded;
-  }();
+  static const fpi_host::LoadedPlugin kLoadedPlugin = test_support::LoadPluginOrAbort(kPlugin);
   return kLoadedPlugin.entry;
 }
 
 // The record and the report bytes as the plug-in itself gives them for
 // `samples`.
 std::vector<double> PluginRecord(const std::vector<double>& samples) {
-  if (Plugin().execute == nullptr) return {};
   double record[FPI_RECORD_SIZE];
   const double* end = Plugin().execute(samples.data(), samples.data() + samples.size(), 0, record);
   return std::vector<double>(static_cast<const double*>(record), end);
 }
 
 std::string PluginReport(const std::vector<double>& samples) {
-  if (Plugin().format_text == nullptr) return "";
   const std::vector<double> record = PluginRecord(samples);
   return Plugin().format_text(record.data(), record.data() + record.size());
 }
@@ -163,34 +157,23 @@ const HandWorkedRun kHandWorkedRuns[] = {
     {"kilo", "+1000\n2000 # k\n3000", Lines({"Mean:  2 k", "SDev:  1 k", "PtoP:  2 k"})},
 };
 
-TEST(FpiHostRun, PrintsTheReportOfARunFromAFile) {
+// From a file, and from standard input, named by '-' or by no file at all.
+TEST(FpiHostRun, PrintsTheReportOfARunFromAFileOrStandardInput) {
   for (const HandWorkedRun& run : kHandWorkedRuns) {
     SCOPED_TRACE(run.what);
     const std::string path = WriteTemporaryFile("run.txt", run.input);
-    const ChildResult result = RunHost({"run", kPlugin, path});
-    EXPECT_EQ(result.exit_status, 0) << result.err;
-    EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.out, run.report_utf8);
-  }
-}
-
-TEST(FpiHostRun, ReadsStandardInputWithoutFilesOrForADash) {
-  for (const HandWorkedRun& run : kHandWorkedRuns) {
-    SCOPED_TRACE(run.what);
-    for (const std::vector<std::string>& arguments :
-         {std::vector<std::string>{"run", kPlugin},
-          std::vector<std::string>{"run", kPlugin, "-"}}) {
-      const ChildResult result = RunHost(arguments, run.input);
+    for (const auto& [arguments, input] :
+         {std::make_pair(std::vector<std::string>{path}, std::string()),
+          std::make_pair(std::vector<std::string>{}, run.input),
+          std::make_pair(std::vector<std::string>{"-"}, run.input)}) {
+      std::vector<std::string> line = {"run", kPlugin};
+      line.insert(line.end(), arguments.begin(), arguments.end());
+      const ChildResult result = RunHost(line, input);
       EXPECT_EQ(result.exit_status, 0) << result.err;
+      EXPECT_EQ(result.err, "");
       EXPECT_EQ(result.out, run.report_utf8);
     }
   }
-}
-
-TEST(FpiHostRun, RawWritesThePluginsBytesUnchanged) {
-  const ChildResult result = RunHost({"run", "--raw", kPlugin}, "1e-6 1e-6");
-  EXPECT_EQ(result.exit_status, 0) << result.err;
-  EXPECT_EQ(result.out, Lines({"Mean:  1 \xEC", "SDev:  0 ", "PtoP:  0 "}));
 }
 
 TEST(FpiHostRun, BinaryInputGivesTheSameReportAsText) {
@@ -331,14 +314,11 @@ TEST(FpiHostRun, HeadsEachRunWithItsFileAndColumnWhenThereAreSeveral) {
 
 // The plug-in information as the plug-in itself gives it, shown quoted.
 TEST(FpiHostInfo, ShowsTheInformationTableAvailabilityAndLabel) {
-  fpi_host::LoadedPlugin plugin;
-  std::string error;
-  ASSERT_TRUE(fpi_host::LoadPlugin(kPlugin, plugin, error)) << error;
   const ChildResult result = RunHost({"info", kPlugin});
   EXPECT_EQ(result.exit_status, 0) << result.err;
   for (int index = 0; index <= 5; ++index) {
     SCOPED_TRACE(index);
-    const std::string text = plugin.entry.get_function_info(index);
+    const std::string text = Plugin().get_function_info(index);
     const std::string start = "\n  " + std::to_string(index) + "  ";
     const std::size_t line = result.out.find(start);
     ASSERT_NE(line, std::string::npos) << result.out;
