@@ -1,4 +1,4 @@
-# The release archive: the plug-in, the stand-in host, the README and the
+# The release archive: the plug-in, the stand-in host, the README, its docs and the
 # licence, in one folder named with the version and the platform. A zip for
 # Windows, a tar.gz elsewhere, with its SHA-256 in SHA256SUMS beside it:
 #   cmake --build --preset windows-x64 --target package
@@ -18,6 +18,8 @@ if(WIN32)
   install(CODE [[set(ENV{SOURCE_DATE_EPOCH} "${fpi_date_epoch}")]])
 endif()
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
+# The documents the README links to, for the reader of an unpacked archive.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION docs)
 
 if(WIN32)
   if(CMAKE_SIZEOF_VOID_P EQUAL 8)
