@@ -28,28 +28,31 @@ namespace {
 
 constexpr int kSampleCount = 10'000'000;
 
-// A noisy sine in rows of eight, written with `format`: what a logger writes.
-std::string MakeText(const char* format) {
+// A noisy sine of `count` values after `text`, each value written by
+// write(text, i, value): what a logger writes.
+template <typename Write>
+std::string NoisySine(std::string text, int count, double step, Write&& write) {
   std::mt19937_64 random(42);
   std::normal_distribution<double> noise(0.0, 0.02);
-  std::string text = "# noisy sine, volts\n";
-  char number[40];
-  for (int i = 0; i < kSampleCount; ++i) {
-    const double value = 0.5 * std::sin(0.01 * i) + noise(random);
+  for (int i = 0; i < count; ++i) write(text, i, 0.5 * std::sin(step * i) + noise(random));
+  return text;
+}
+
+// Ten million values in rows of eight, written with `format`.
+std::string MakeText(const char* format) {
+  const auto write = [format](std::string& text, int i, double value) {
+    char number[40];
     std::snprintf(number, sizeof number, format, value);
     text += number;
     text += (i % 8 == 7) ? "\n" : ", ";
-  }
-  return text;
+  };
+  return NoisySine("# noisy sine, volts\n", kSampleCount, 0.01, write);
 }
 
 void ParseTenMillion(benchmark::State& state, const char* format, bool flat) {
   const std::string text = MakeText(format);
   fpi_host::TextLayout layout;
   layout.flat = flat;
-  fpi_host::OutputBuffer buffer;
-  std::vector<double> record;
-  std::string problem;
   for (auto _ : state) {
     std::vector<fpi_host::SampleRun> runs;
     const fpi_host::ReadOutcome outcome = fpi_host::ParseTextRuns(text, "bench", layout, runs);
@@ -91,25 +94,38 @@ class TemporaryFile {
   std::string path_;
 };
 
-// The full-precision text above, read from a file as fpi_host reads it: a
-// block at a time, its lines counted first.
+// The plug-in, loaded once as fpi_host loads it; null, the benchmark
+// stopped, when it cannot be.
+const fpi_host::PluginEntryPoints* BenchedPlugin(benchmark::State& state) {
+  static fpi_host::LoadedPlugin plugin;
+  static std::string error;
+  static const bool loaded = fpi_host::LoadPlugin(FPI_BENCH_PLUGIN_PATH, plugin, error);
+  if (!loaded) state.SkipWithError(error.c_str());
+  return loaded ? &plugin.entry : nullptr;
+}
+
+// The runs of the text file at `path`, read as fpi_host reads it: a block at
+// a time, its lines counted first. False, the benchmark stopped, unless
+// they hold `samples` in all.
+bool ReadTextCapture(benchmark::State& state, const std::string& path, std::size_t samples,
+                     std::vector<fpi_host::SampleRun>& runs) {
+  const fpi_host::ReadOutcome outcome = fpi_host::ReadCapture(
+      fpi_host::CaptureInput(path), fpi_host::SampleFormat::kText, fpi_host::TextLayout(), runs);
+  std::size_t count = 0;
+  for (const fpi_host::SampleRun& run : runs) count += run.Size();
+  if (outcome.status == fpi_host::ReadStatus::kOk && count == samples) return true;
+  state.SkipWithError("the benchmark file was not read");
+  return false;
+}
+
+// The full-precision text above, streamed from a file.
 void BM_StreamTenMillionFromFile(benchmark::State& state) {
   const TemporaryFile file("parse_bench_ten_million.txt");
   const std::string text = MakeText("%.17g");
   std::ofstream(file.Path(), std::ios::binary) << text;
-  fpi_host::OutputBuffer buffer;
-  std::vector<double> record;
-  std::string problem;
   for (auto _ : state) {
     std::vector<fpi_host::SampleRun> runs;
-    const fpi_host::ReadOutcome outcome =
-        fpi_host::ReadCapture(fpi_host::CaptureInput(file.Path()), fpi_host::SampleFormat::kText,
-                              fpi_host::TextLayout(), runs);
-    std::size_t count = 0;
-    for (const fpi_host::SampleRun& run : runs) count += run.Size();
-    if (outcome.status != fpi_host::ReadStatus::kOk || count != kSampleCount) {
-      state.SkipWithError("the benchmark file did not parse");
-    }
+    if (!ReadTextCapture(state, file.Path(), kSampleCount, runs)) break;
     benchmark::DoNotOptimize(runs.data());
   }
   state.SetItemsProcessed(state.iterations() * kSampleCount);
@@ -122,42 +138,26 @@ BENCHMARK(BM_StreamTenMillionFromFile)->Unit(benchmark::kMillisecond)->MinTime(2
 // the plug-in. Target: no slower than a bare read and std::from_chars loop,
 // about 0.35 s here.
 void BM_TwoColumnCsvEndToEnd(benchmark::State& state) {
-  fpi_host::LoadedPlugin plugin;
-  std::string error;
-  if (!fpi_host::LoadPlugin(FPI_BENCH_PLUGIN_PATH, plugin, error)) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
+  const fpi_host::PluginEntryPoints* const plugin = BenchedPlugin(state);
+  if (plugin == nullptr) return;
   constexpr int kRows = kSampleCount / 2;
   const TemporaryFile file("parse_bench_capture.csv");
-  {
-    std::mt19937_64 random(3);
-    std::normal_distribution<double> noise(0.0, 0.02);
-    std::string text = "time (s),ch1 (V)\n";
+  const auto write = [](std::string& text, int i, double volts) {
     char row[64];
-    for (int i = 0; i < kRows; ++i) {
-      const double volts = 0.5 * std::sin(0.001 * i) + noise(random);
-      std::snprintf(row, sizeof row, "%.7f,%.9f\n", 1e-4 * i, volts);
-      text += row;
-    }
-    std::ofstream(file.Path(), std::ios::binary) << text;
-  }
+    std::snprintf(row, sizeof row, "%.7f,%.9f\n", 1e-4 * i, volts);
+    text += row;
+  };
+  std::ofstream(file.Path(), std::ios::binary)
+      << NoisySine("time (s),ch1 (V)\n", kRows, 0.001, write);
   fpi_host::OutputBuffer buffer;
   std::vector<double> record;
   std::string problem;
   for (auto _ : state) {
     std::vector<fpi_host::SampleRun> runs;
-    const fpi_host::ReadOutcome outcome =
-        fpi_host::ReadCapture(fpi_host::CaptureInput(file.Path()), fpi_host::SampleFormat::kText,
-                              fpi_host::TextLayout(), runs);
-    if (outcome.status != fpi_host::ReadStatus::kOk || runs.size() != 2 ||
-        runs[1].Size() != kRows) {
-      state.SkipWithError("the capture was not read");
-      break;
-    }
+    if (!ReadTextCapture(state, file.Path(), kSampleCount, runs)) break;
     for (const fpi_host::SampleRun& run : runs) {
       benchmark::DoNotOptimize(
-          fpi_host::ComputeRecord(plugin.entry, run.Data(), run.Size(), buffer, record, problem));
+          fpi_host::ComputeRecord(*plugin, run.Data(), run.Size(), buffer, record, problem));
     }
   }
   state.SetItemsProcessed(state.iterations() * kSampleCount);
@@ -178,12 +178,8 @@ long AnonymousMemoryKb() {
 constexpr std::uint64_t kCaptureBytes = std::uint64_t{2} << 30;
 
 void BM_BinaryCaptureEndToEnd(benchmark::State& state) {
-  fpi_host::LoadedPlugin plugin;
-  std::string error;
-  if (!fpi_host::LoadPlugin(FPI_BENCH_PLUGIN_PATH, plugin, error)) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
+  const fpi_host::PluginEntryPoints* const plugin = BenchedPlugin(state);
+  if (plugin == nullptr) return;
   const TemporaryFile file("parse_bench_capture.bin");
   {
     // A noisy sine, as a logger would write it.
@@ -213,7 +209,7 @@ void BM_BinaryCaptureEndToEnd(benchmark::State& state) {
     }
     double record[FPI_RECORD_SIZE];
     const double* const end =
-        plugin.entry.execute(runs[0].Data(), runs[0].Data() + runs[0].Size(), 0, record);
+        plugin->execute(runs[0].Data(), runs[0].Data() + runs[0].Size(), 0, record);
     benchmark::DoNotOptimize(end);
     anonymous_growth_kb = std::max(anonymous_growth_kb, AnonymousMemoryKb() - anonymous_before);
   }
