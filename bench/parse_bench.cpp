@@ -99,9 +99,9 @@ class TemporaryFile {
 const fpi_host::PluginEntryPoints* BenchedPlugin(benchmark::State& state) {
   static fpi_host::LoadedPlugin plugin;
   static std::string error;
-  static const bool loaded = fpi_host::LoadPlugin(FPI_BENCH_PLUGIN_PATH, plugin, error);
-  if (!loaded) state.SkipWithError(error.c_str());
-  return loaded ? &plugin.entry : nullptr;
+  static const bool kLoaded = fpi_host::LoadPlugin(FPI_BENCH_PLUGIN_PATH, plugin, error);
+  if (!kLoaded) state.SkipWithError(error.c_str());
+  return kLoaded ? &plugin.entry : nullptr;
 }
 
 // The runs of the text file at `path`, read as fpi_host reads it: a block at
