@@ -150,14 +150,12 @@ void BM_TwoColumnCsvEndToEnd(benchmark::State& state) {
   std::ofstream(file.Path(), std::ios::binary)
       << NoisySine("time (s),ch1 (V)\n", kRows, 0.001, write);
   fpi_host::OutputBuffer buffer;
-  std::vector<double> record;
-  std::string problem;
   for (auto _ : state) {
     std::vector<fpi_host::SampleRun> runs;
     if (!ReadTextCapture(state, file.Path(), kSampleCount, runs)) break;
     for (const fpi_host::SampleRun& run : runs) {
       benchmark::DoNotOptimize(
-          fpi_host::ComputeRecord(*plugin, run.Data(), run.Size(), buffer, record, problem));
+          fpi_host::Execute(*plugin, run.Data(), run.Data() + run.Size(), buffer).record);
     }
   }
   state.SetItemsProcessed(state.iterations() * kSampleCount);

@@ -115,19 +115,6 @@ PaddedRun::PaddedRun(const std::vector<double>& samples, std::size_t line_positi
   std::copy(samples.begin(), samples.end(), storage_.begin() + static_cast<std::ptrdiff_t>(first_));
 }
 
-Execution Execute(const PluginEntryPoints& entry, const double* first, const double* last,
-                  OutputBuffer& buffer) {
-  return ExecutionResult(buffer, entry.execute(first, last, 0, buffer.Prepare()));
-}
-
-Execution ExecutionResult(const OutputBuffer& buffer, const double* end) {
-  Execution execution;
-  execution.fault = OutputFault(buffer, end);
-  execution.width = buffer.Width(end);
-  if (execution.width > 0) execution.record.assign(buffer.Out(), buffer.Out() + execution.width);
-  return execution;
-}
-
 std::string RecordDifference(const Execution& first, const Execution& again) {
   if (again.width != first.width) {
     return "a record of " + std::to_string(first.width) + " values, then one of " +

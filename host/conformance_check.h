@@ -98,21 +98,6 @@ class PaddedRun {
   std::size_t size_;
 };
 
-// What FPI_Execute did with a run: the record as wide as the pointer it
-// returned says (none when that pointer lies outside the buffer), and what
-// it did wrong with its output buffer, if anything (see OutputFault).
-struct Execution {
-  std::ptrdiff_t width = -1;
-  std::vector<double> record;
-  std::string fault;
-};
-
-Execution Execute(const PluginEntryPoints& entry, const double* first, const double* last,
-                  OutputBuffer& buffer);
-
-// What a call of FPI_Execute that wrote into `buffer` and returned `end` gave.
-Execution ExecutionResult(const OutputBuffer& buffer, const double* end);
-
 // How `again` differs from `first` ("value 1 as 0x..., then as 0x..."), or
 // the empty text when they are the same bits.
 std::string RecordDifference(const Execution& first, const Execution& again);

@@ -53,12 +53,13 @@ int RunPlugin(const RunRequest& request) {
   OutputBuffer buffer;
   std::vector<std::vector<double>> records(runs.size());
   for (std::size_t i = 0; i < runs.size(); ++i) {
-    std::string problem;
-    if (!ComputeRecord(plugin.entry, runs[i].run.Data(), runs[i].run.Size(), buffer, records[i],
-                       problem)) {
-      ReportProblem("plug-in '" + request.plugin + "' " + problem);
+    const SampleRun& run = runs[i].run;
+    Execution execution = Execute(plugin.entry, run.Data(), run.Data() + run.Size(), buffer);
+    if (!execution.fault.empty()) {
+      ReportProblem("plug-in '" + request.plugin + "' " + execution.fault);
       return kFailure;
     }
+    records[i] = std::move(execution.record);
   }
   ResultWriter writer(request.form, request.encoding, runs.size() > 1);
   for (std::size_t i = 0; i < runs.size(); ++i) {

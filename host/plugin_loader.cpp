@@ -230,6 +230,8 @@ std::string OutputBuffer::DescribeEnd(const double* end) const {
          std::to_string(whole ? distance / sizeof(double) : distance) + (whole ? "" : " bytes");
 }
 
+namespace {
+
 std::string OutputFault(const OutputBuffer& buffer, const double* end) {
   const std::ptrdiff_t width = buffer.Width(end);
   if (width < 0) {
@@ -242,14 +244,19 @@ std::string OutputFault(const OutputBuffer& buffer, const double* end) {
          " values it returned";
 }
 
-bool ComputeRecord(const PluginEntryPoints& entry, const double* first, std::size_t count,
-                   OutputBuffer& buffer, std::vector<double>& record, std::string& problem) {
-  double* const out = buffer.Prepare();
-  const double* const end = entry.execute(first, first + count, 0, out);
-  problem = OutputFault(buffer, end);
-  if (!problem.empty()) return false;
-  record.assign(out, out + buffer.Width(end));
-  return true;
+}  // namespace
+
+Execution Execute(const PluginEntryPoints& entry, const double* first, const double* last,
+                  OutputBuffer& buffer) {
+  return ExecutionResult(buffer, entry.execute(first, last, 0, buffer.Prepare()));
+}
+
+Execution ExecutionResult(const OutputBuffer& buffer, const double* end) {
+  Execution execution;
+  execution.fault = OutputFault(buffer, end);
+  execution.width = buffer.Width(end);
+  if (execution.width > 0) execution.record.assign(buffer.Out(), buffer.Out() + execution.width);
+  return execution;
 }
 
 }  // namespace fpi_host

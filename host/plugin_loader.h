@@ -115,15 +115,23 @@ class OutputBuffer {
   GuardedPages pages_;
 };
 
-// What FPI_Execute did wrong with its output buffer, for a message; the
-// empty text when it returned a record and wrote nothing beside it.
-std::string OutputFault(const OutputBuffer& buffer, const double* end);
+// What FPI_Execute gave: the record as wide as the pointer it returned says
+// (none when that pointer lies outside the buffer), and what it did wrong
+// with its output buffer, for a message ("returned out - 1, which ...",
+// "wrote at out[3], ..."); an empty fault when it returned a record and
+// wrote nothing beside it.
+struct Execution {
+  std::ptrdiff_t width = -1;
+  std::vector<double> record;
+  std::string fault;
+};
 
-// The record FPI_Execute writes into `buffer` for the `count` samples at
-// `first`, as wide as the pointer it returns says. On a fault (see
-// OutputFault) returns false and `problem` says what the plug-in did.
-bool ComputeRecord(const PluginEntryPoints& entry, const double* first, std::size_t count,
-                   OutputBuffer& buffer, std::vector<double>& record, std::string& problem);
+// FPI_Execute on the samples [first, last), writing into `buffer`.
+Execution Execute(const PluginEntryPoints& entry, const double* first, const double* last,
+                  OutputBuffer& buffer);
+
+// What a call of FPI_Execute that wrote into `buffer` and returned `end` gave.
+Execution ExecutionResult(const OutputBuffer& buffer, const double* end);
 
 #if defined(_WIN32)
 // The system's text for an error code of GetLastError(), without its line end.
