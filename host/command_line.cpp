@@ -9,6 +9,7 @@
 #include <system_error>
 #include <utility>
 
+#include "display_text.h"
 #include "fpi_version.h"
 
 namespace fpi_host {
@@ -187,6 +188,10 @@ struct Parser {
     ReadWholeNumber(time_limit, seconds);
     request.time_limit_seconds = static_cast<unsigned>(seconds);
     if (request.plugin.empty() && !request.list) return UsageError{"check needs a PLUGIN"};
+    if (!request.list && !SelectsAnyCheck(request.filter)) {
+      return UsageError{"no check is named '" + SafeInputText(request.filter) +
+                        "' (fpi_host check --list names them)"};
+    }
     return std::move(request);
   }
 

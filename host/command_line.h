@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "capture_input.h"
+#include "check_runner.h"
 #include "table_reader.h"
 
 namespace fpi_host {
@@ -41,16 +42,6 @@ struct RunRequest {
   ReportEncoding encoding = ReportEncoding::kUtf8;
   ResultForm form = ResultForm::kReports;
   bool quiet = false;
-};
-
-struct CheckRequest {
-  std::string plugin;  // empty only with `list`
-  std::string filter;  // a check's name, or its group (the name up to its dot); empty: all
-  std::string junit;   // where to write the results as JUnit XML; empty: nowhere
-  unsigned time_limit_seconds = 30;  // for each check's process
-  bool only_failed = false;          // show only the checks that fail
-  bool list = false;                 // only name the checks
-  bool in_process = false;           // run the checks in this process, not a child each
 };
 
 using Request =

@@ -73,28 +73,12 @@ std::string Heading(const NamedRun& named) {
 
 }  // namespace
 
-void ReportProblem(const std::string& message) {
-  std::fprintf(stderr, "fpi_host: %s\n", message.c_str());
-}
-
 int ReportReadFailures(const std::vector<ReadOutcome>& failures) {
   int status = kSuccess;
   for (const ReadOutcome& failure : failures) {
     std::fprintf(stderr, "%s\n", failure.message.c_str());
     const int failure_status = failure.status == ReadStatus::kBadData ? kUsageOrBadData : kFailure;
     if (failure_status > status) status = failure_status;
-  }
-  return status;
-}
-
-void WriteOutput(std::string_view bytes) { std::fwrite(bytes.data(), 1, bytes.size(), stdout); }
-
-// The error flag too: a large write that failed leaves the last flush
-// nothing to fail on.
-int FinishOutput(int status) {
-  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-    ReportProblem("cannot write the output");
-    return kFailure;
   }
   return status;
 }

@@ -1,7 +1,6 @@
-// result_output: what the host writes on its standard streams. On standard
-// output: the plug-in's information, its reports under their headings, or
-// the --csv lines; on standard error: the host's messages. Also whether the
-// output could be written at all.
+// result_output: what `info` and `run` write: on standard output the
+// plug-in's information, its reports under their headings, or the --csv
+// lines; on standard error the messages of inputs that could not be read.
 //
 // Must not read inputs, call the plug-in's computing entry points or decide
 // what runs: it is handed what to write.
@@ -14,25 +13,13 @@
 #include "capture_input.h"
 #include "command_line.h"
 #include "plugin_loader.h"
+#include "terminal.h"
 
 namespace fpi_host {
-
-enum ExitStatus : int { kSuccess = 0, kFailure = 1, kUsageOrBadData = 2 };
-
-// "fpi_host: MESSAGE" and a line end on standard error.
-void ReportProblem(const std::string& message);
 
 // Each failure's message on standard error; returns the exit status of the
 // worst: bad data outranks an input that cannot be read.
 int ReportReadFailures(const std::vector<ReadOutcome>& failures);
-
-// Writes `bytes` on standard output.
-void WriteOutput(std::string_view bytes);
-
-// Checks that everything written on standard output reached it: a full disk
-// or a closed pipe must not pass for success. Returns `status`, or
-// kFailure with a message when the output was lost.
-int FinishOutput(int status);
 
 // The plug-in's information table, availability and parameter label, its
 // texts shown as safe text.

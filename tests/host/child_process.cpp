@@ -1,7 +1,6 @@
 #include "child_process.h"
 
 #if defined(_WIN32)
-#include <process.h>
 #include <windows.h>
 #else
 #include <dlfcn.h>
@@ -17,9 +16,6 @@ extern char** environ;  // NOLINT(readability-redundant-declaration)
 
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <stdexcept>
 
 #include <gtest/gtest.h>
@@ -29,35 +25,10 @@ extern char** environ;  // NOLINT(readability-redundant-declaration)
 
 namespace host_test {
 
-std::string TemporaryPath(const std::string& stem) {
-  static int counter = 0;
-  std::ostringstream path;
-#if defined(_WIN32)
-  path << testing::TempDir() << "host_test_" << _getpid() << "_" << ++counter << "_" << stem;
-#else
-  path << testing::TempDir() << "host_test_" << getpid() << "_" << ++counter << "_" << stem;
-#endif
-  return path.str();
-}
-
-std::string WriteTemporaryFile(const std::string& stem, const std::string& contents) {
-  std::string path = TemporaryPath(stem);
-  std::ofstream file(path, std::ios::binary);
-  file << contents;
-  if (!file) throw std::runtime_error("cannot write " + path);
-  return path;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
 #if defined(_WIN32)
 
 const char kSystemLibraryName[] = "kernel32.dll";
 const bool kCanLimitAddressSpace = false;
-const int kOpenDirectoryError = EACCES;
 
 namespace {
 
@@ -118,7 +89,6 @@ ChildResult RunChild(const std::string& program, const std::vector<std::string>&
 
 const char kSystemLibraryName[] = "libc.so.6";
 const bool kCanLimitAddressSpace = true;
-const int kOpenDirectoryError = EISDIR;
 
 std::string SystemLoaderMessage(const std::string& path) {
   void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "temporary_files.h"
+
 namespace host_test {
 
 struct ChildResult {
@@ -43,19 +45,7 @@ ChildResult RunChild(const std::string& program, const std::vector<std::string>&
 // in the test's temporary directory: libc.so.6, kernel32.dll.
 extern const char kSystemLibraryName[];
 
-// The errno of opening a directory as a file: EISDIR, or EACCES on Windows.
-extern const int kOpenDirectoryError;
-
 // The message of the system's loader, asked directly to load `path`.
 std::string SystemLoaderMessage(const std::string& path);
-
-// A fresh path in the test's temporary directory, unique across the test
-// processes that CTest may run at the same time.
-std::string TemporaryPath(const std::string& stem);
-
-// Writes `contents` to a fresh temporary file and returns its path.
-std::string WriteTemporaryFile(const std::string& stem, const std::string& contents);
-
-std::string ReadFile(const std::string& path);
 
 }  // namespace host_test

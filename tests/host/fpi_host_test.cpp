@@ -597,9 +597,6 @@ TEST(FpiHostErrors, RunningOutOfMemoryIsAnErrorNotACrash) {
       EXPECT_EQ(std::stoull(match[2].str()), c.samples);
     }
   }
-  std::remove(long_text.c_str());
-  std::remove(text.c_str());
-  std::remove(binary.c_str());
 }
 
 #if !defined(_WIN32)
@@ -631,7 +628,6 @@ TEST(FpiHostProgress, IsDrawnOnATerminalStandardErrorAndNowhereElse) {
       }
     }
   }
-  std::remove(path.c_str());
 }
 #endif
 

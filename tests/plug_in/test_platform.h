@@ -8,6 +8,7 @@
 #include <cstddef>
 
 #include "check_platform.h"
+#include "guarded_pages.h"
 
 namespace plug_in_test {
 

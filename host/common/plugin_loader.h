@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "check_platform.h"
 #include "fpi_interface.h"
+#include "guarded_pages.h"
 
 namespace fpi_host {
 

@@ -9,7 +9,7 @@
 
 #include "conformance_check.h"
 #include "display_text.h"
-#include "result_output.h"
+#include "terminal.h"
 #include "timed_child.h"
 
 namespace fpi_host {
@@ -128,18 +128,18 @@ int ListChecks() {
 
 }  // namespace
 
+bool SelectsAnyCheck(const std::string& filter) {
+  for (const ConformanceCheck& check : ConformanceChecks()) {
+    if (Selected(check.name, filter)) return true;
+  }
+  return false;
+}
+
 int RunChecks(const CheckRequest& request) {
   if (request.list) return ListChecks();
   std::vector<const ConformanceCheck*> selected;
   for (const ConformanceCheck& check : ConformanceChecks()) {
     if (Selected(check.name, request.filter)) selected.push_back(&check);
-  }
-  if (selected.empty()) {
-    std::fputs(UsageMessage("no check is named '" + SafeInputText(request.filter) +
-                            "' (fpi_host check --list names them)")
-                   .c_str(),
-               stderr);
-    return kUsageOrBadData;
   }
 
   const std::chrono::milliseconds limit(std::chrono::seconds(request.time_limit_seconds));

@@ -1,6 +1,5 @@
 // check_platform: what the conformance checks need of the operating system,
-// one implementation per platform: pages that fault on any access around
-// the memory handed to a plug-in, whether a library is still in the
+// one implementation per platform: whether a library is still in the
 // process, the heap and handles the process holds, threads (the Windows
 // builds' thread model has no std::thread), and on 32-bit Windows a call
 // with the stack pointer off its usual alignment.
@@ -15,29 +14,6 @@
 #include <optional>
 
 namespace fpi_host {
-
-std::size_t PageSize();
-
-// `pages` readable and writable pages with an inaccessible page right
-// before and right after them: a read or write that strays across either
-// end faults. Throws std::bad_alloc when the address space cannot be had.
-class GuardedPages {
- public:
-  explicit GuardedPages(std::size_t pages);
-  ~GuardedPages();
-  GuardedPages(const GuardedPages&) = delete;
-  GuardedPages& operator=(const GuardedPages&) = delete;
-
-  char* Begin() const noexcept { return base_ + page_size_; }
-  char* End() const noexcept { return Begin() + pages_ * page_size_; }
-  // From now on a write faults too.
-  void MakeReadOnly();
-
- private:
-  std::size_t page_size_;
-  std::size_t pages_;
-  char* base_;
-};
 
 // Whether the library loaded from `path` is still in this process (asked
 // without loading it).

@@ -112,7 +112,6 @@ TEST(FpiHostCheck, ReportsWhatFailedWhereInLinesAndJunit) {
   EXPECT_NE(summary.find(" passed, 1 failed, "), std::string::npos) << summary;
 
   const std::string xml = host_test::ReadFile(junit);
-  std::remove(junit.c_str());
   EXPECT_NE(xml.find(" tests=\"" + std::to_string(checks) + "\" failures=\"1\""), std::string::npos)
       << xml;
   EXPECT_NE(xml.find("name=\"execute.empty-run\""), std::string::npos) << xml;

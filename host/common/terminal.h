@@ -5,7 +5,9 @@
 // how far, how fast) is redrawn in place a few times a second and wiped
 // when the reading ends, so nothing of it stays in the output.
 //
-// Must not write anything but the progress line.
+// Also the host's own writing on them: standard output, the messages on
+// standard error, and whether the output reached its file. Must not know
+// what is written: the callers build it.
 #pragma once
 
 #include <chrono>
@@ -15,6 +17,19 @@
 #include <string_view>
 
 namespace fpi_host {
+
+enum ExitStatus : int { kSuccess = 0, kFailure = 1, kUsageOrBadData = 2 };
+
+// "fpi_host: MESSAGE" and a line end on standard error.
+void ReportProblem(const std::string& message);
+
+// Writes `bytes` on standard output.
+void WriteOutput(std::string_view bytes);
+
+// Checks that everything written on standard output reached it: a full disk
+// or a closed pipe must not pass for success. Returns `status`, or
+// kFailure with a message when the output was lost.
+int FinishOutput(int status);
 
 // Set up for the lifetime of the object; the console's own setting comes
 // back when it goes away.

@@ -117,4 +117,20 @@ void ProgressLine::Draw(const std::string& line) {
   shown_width_ = line.size();
 }
 
+void ReportProblem(const std::string& message) {
+  std::fprintf(stderr, "fpi_host: %s\n", message.c_str());
+}
+
+void WriteOutput(std::string_view bytes) { std::fwrite(bytes.data(), 1, bytes.size(), stdout); }
+
+// The error flag too: a large write that failed leaves the last flush
+// nothing to fail on.
+int FinishOutput(int status) {
+  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+    ReportProblem("cannot write the output");
+    return kFailure;
+  }
+  return status;
+}
+
 }  // namespace fpi_host

@@ -17,7 +17,7 @@
 
 #include "bits.h"
 #include "capture_input.h"
-#include "child_process.h"
+#include "temporary_files.h"
 
 namespace {
 
@@ -413,8 +413,6 @@ TEST(ReadCapture, ReadsATextFileAndABinaryFile) {
                                   fpi_host::SampleFormat::kBinary, layout, runs);
   EXPECT_EQ(outcome.status, ReadStatus::kOk) << outcome.message;
   ExpectRuns(runs, {{"", {-1.5}}});
-  std::remove(text_path.c_str());
-  std::remove(binary_path.c_str());
 }
 
 TEST(ReadCapture, GivesTheFileNameAndTheSystemsReason) {
