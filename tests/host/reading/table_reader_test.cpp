@@ -230,6 +230,9 @@ TEST(ParseTextRuns, NamesTheFirstFaultAndShowsItsTextSafely) {
       {"v\n# none\n", Flat(), "data.txt: no samples"},
       {"1 2\n3 x4\n", {}, "data.txt:2: not a number: 'x4'"},
       {"1\r\n2\r\nbad\r\n", {}, "data.txt:3: not a number: 'bad'"},
+      {"a,b\n1,2\n;note\n3,4\n",
+       {},
+       "data.txt:3: not a number: ';note'"},  // past the top: no preamble
       {"junk\n1\nx", Skip(1), "data.txt:3: not a number: 'x'"},
       {"1\nfirst bad\nsecond bad", Flat(), "data.txt:2: not a number: 'first'"},
       {"0\n5e", {}, "data.txt:2: not a number: '5e'"},
