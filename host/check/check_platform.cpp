@@ -1,5 +1,6 @@
 #include "check_platform.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 #include <vector>
@@ -8,6 +9,7 @@
 #include <malloc.h>
 #include <windows.h>
 #else
+#include <cstdio>
 #include <thread>
 
 #include <dirent.h>
@@ -20,6 +22,23 @@
 #endif
 
 namespace fpi_host {
+namespace {
+
+// A sanitizer's allocator holds freed blocks back for a while, so what the
+// process holds grows with every load whatever the plug-in does.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kUnderSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kUnderSanitizer = true;
+#else
+constexpr bool kUnderSanitizer = false;
+#endif
+#else
+constexpr bool kUnderSanitizer = false;
+#endif
+
+}  // namespace
 
 #if defined(_WIN32)
 
@@ -52,6 +71,23 @@ std::size_t HeapBytesInUse() {
     if (entry._useflag == _USEDENTRY) used += entry._size;
   }
   return status == _HEAPEND ? used : 0;
+}
+
+// Every committed page that is the process's own: the C runtime's heap and
+// any other, blocks they place apart, and what VirtualAlloc gave directly.
+std::optional<std::size_t> PrivateMemoryBytes() {
+  if (kUnderSanitizer) return std::nullopt;
+  std::size_t committed = 0;
+  MEMORY_BASIC_INFORMATION region;
+  for (std::uintptr_t address = 0;
+       VirtualQuery(reinterpret_cast<const void*>(address), &region, sizeof region) != 0;) {
+    if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE) committed += region.RegionSize;
+    const std::uintptr_t next =
+        reinterpret_cast<std::uintptr_t>(region.BaseAddress) + region.RegionSize;
+    if (next <= address) break;  // the top of the address space
+    address = next;
+  }
+  return committed;
 }
 
 std::optional<std::size_t> OpenHandleCount() {
@@ -124,6 +160,22 @@ std::size_t HeapBytesInUse() {
 #else
   return 0;
 #endif
+}
+
+// The kernel's count of private writable mappings: the heap, the blocks
+// malloc maps apart, and pages mapped directly, touched or not.
+std::optional<std::size_t> PrivateMemoryBytes() {
+  if (kUnderSanitizer) return std::nullopt;
+  std::FILE* const status = std::fopen("/proc/self/status", "r");
+  if (status == nullptr) return std::nullopt;
+  std::optional<std::size_t> bytes;
+  char line[256];
+  unsigned long long kilobytes = 0;
+  while (!bytes && std::fgets(line, sizeof line, status) != nullptr) {
+    if (std::sscanf(line, "VmData: %llu kB", &kilobytes) == 1) bytes = kilobytes * 1024;
+  }
+  std::fclose(status);
+  return bytes;
 }
 
 std::optional<std::size_t> OpenHandleCount() {

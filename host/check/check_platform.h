@@ -1,6 +1,6 @@
 // check_platform: what the conformance checks need of the operating system,
 // one implementation per platform: whether a library is still in the
-// process, the heap and handles the process holds, threads (the Windows
+// process, the heap, memory and handles the process holds, threads (the Windows
 // builds' thread model has no std::thread), and on 32-bit Windows a call
 // with the stack pointer off its usual alignment.
 //
@@ -22,6 +22,11 @@ bool IsLibraryResident(const char* path);
 // Bytes of heap in use, or 0 where the allocator does not say (under a
 // sanitizer, for one).
 std::size_t HeapBytesInUse();
+
+// Bytes of memory the process holds as its own, however it was taken: the
+// heap, blocks an allocator maps apart from it, pages mapped directly.
+// Nothing where the system does not say, or under a sanitizer.
+std::optional<std::size_t> PrivateMemoryBytes();
 
 // Handles (file descriptors on POSIX) the process holds open, or nothing
 // where the system does not say.

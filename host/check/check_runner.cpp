@@ -40,9 +40,14 @@ CheckResult ResultOfChild(const std::string& name, const ChildEnding& ending,
   std::string result_line;
   CheckResult result;
   for (std::string line; std::getline(lines, line);) {
-    if (line.rfind(kStepPrefix, 0) == 0) last_step = line.substr(sizeof kStepPrefix - 1);
+    // What a plug-in writes without ending its line comes before the
+    // child's own on the same line: it is passed over.
+    const std::size_t step = line.find(kStepPrefix);
+    if (step != std::string::npos) last_step = line.substr(step + sizeof kStepPrefix - 1);
     for (const Verdict verdict : {Verdict::kPass, Verdict::kFail, Verdict::kWarn}) {
       const std::string start = std::string(VerdictWord(verdict)) + "  " + name;
+      const std::size_t at = line.rfind(start);
+      if (at != std::string::npos) line.erase(0, at);
       if (line == start || line.rfind(start + ": ", 0) == 0) {
         result_line = SafeInputText(line, std::string::npos);
         const std::string detail = line.size() > start.size() ? line.substr(start.size() + 2) : "";

@@ -55,6 +55,56 @@ std::string LoadUseAndUnload(const std::string& path, const PaddedRun& run, Outp
   return "";
 }
 
+// What the process holds, as far as the system and the allocator say.
+struct Holdings {
+  std::size_t heap;  // 0: not reported
+  std::optional<std::size_t> memory;
+  std::optional<std::size_t> handles;
+};
+
+Holdings TakeHoldings() { return {HeapBytesInUse(), PrivateMemoryBytes(), OpenHandleCount()}; }
+
+// Less than a byte a cycle of heap is noise; a block kept by every load is
+// not. The heap says nothing of memory taken past the allocator (pages
+// mapped directly, another heap): that shows in the memory the process
+// holds beyond what the heap grew by, at a page a cycle or more.
+CheckResult JudgeHoldings(const Holdings& before, const Holdings& after) {
+  std::string grown;
+  std::string unmeasured;
+  const auto add = [](std::string& list, const std::string& item, const char* joint) {
+    list += (list.empty() ? "" : joint) + item;
+  };
+  const bool heap_measured = before.heap != 0 && after.heap != 0;
+  const std::size_t heap_growth =
+      heap_measured && after.heap > before.heap ? after.heap - before.heap : 0;
+  if (!heap_measured) {
+    unmeasured = "the heap in use, which the allocator does not report";
+  } else if (heap_growth >= kMeasuredCycles) {
+    grown = "the heap in use grew by " + std::to_string(heap_growth) + " bytes";
+  }
+  if (!before.memory || !after.memory) {
+    add(unmeasured, "the memory it holds beyond the heap, which the system does not report",
+        "; nor ");
+  } else if (*after.memory >= *before.memory + heap_growth + kMeasuredCycles * PageSize()) {
+    add(grown,
+        "the memory it holds beyond the heap grew by " +
+            std::to_string(*after.memory - *before.memory - heap_growth) + " bytes",
+        ", and ");
+  }
+  if (!before.handles || !after.handles) {
+    add(unmeasured, "the open handles, which the system does not count", "; nor ");
+  } else if (*after.handles > *before.handles) {
+    add(grown,
+        "open handles went from " + std::to_string(*before.handles) + " to " +
+            std::to_string(*after.handles),
+        ", and ");
+  }
+  const std::string cycles = " over " + std::to_string(kMeasuredCycles) + " loads and unloads";
+  if (!grown.empty()) return Fail(grown + cycles);
+  if (!unmeasured.empty()) return Warn("not measured: " + unmeasured);
+  return Pass();
+}
+
 CheckResult UnloadCycles(const std::string& path) {
   const std::string loader_path = LoaderPath(path);
   if (IsLibraryResident(loader_path.c_str())) {
@@ -64,6 +114,7 @@ CheckResult UnloadCycles(const std::string& path) {
   OutputBuffer buffer;
   NoteStep("loading, using and unloading the plug-in " + std::to_string(kWarmUpCycles) +
            " times before measuring");
+  TakeHoldings();  // the first reading of the figures costs the C library some books too
   for (int cycle = 0; cycle < kWarmUpCycles; ++cycle) {
     const std::string problem = LoadUseAndUnload(path, run, buffer);
     if (!problem.empty() && cycle == 0) return Warn("not run: the plug-in does not load");
@@ -74,34 +125,12 @@ CheckResult UnloadCycles(const std::string& path) {
   }
   NoteStep("loading, using and unloading the plug-in " + std::to_string(kMeasuredCycles) +
            " times");
-  const std::size_t heap_before = HeapBytesInUse();
-  const std::optional<std::size_t> handles_before = OpenHandleCount();
+  const Holdings before = TakeHoldings();
   for (int cycle = 0; cycle < kMeasuredCycles; ++cycle) {
     const std::string problem = LoadUseAndUnload(path, run, buffer);
     if (!problem.empty()) return Fail(problem);
   }
-  const std::size_t heap_after = HeapBytesInUse();
-  const std::optional<std::size_t> handles_after = OpenHandleCount();
-
-  // Less than a byte a cycle is noise; a block kept by every load is not.
-  std::string grown;
-  std::string unmeasured;
-  if (heap_before == 0 || heap_after == 0) {
-    unmeasured = "the heap in use, which the allocator does not report";
-  } else if (heap_after >= heap_before + kMeasuredCycles) {
-    grown = "the heap in use grew by " + std::to_string(heap_after - heap_before) + " bytes";
-  }
-  if (!handles_before || !handles_after) {
-    unmeasured += std::string(unmeasured.empty() ? "" : "; nor ") +
-                  "the open handles, which the system does not count";
-  } else if (*handles_after > *handles_before) {
-    grown += std::string(grown.empty() ? "" : ", and ") + "open handles went from " +
-             std::to_string(*handles_before) + " to " + std::to_string(*handles_after);
-  }
-  const std::string cycles = " over " + std::to_string(kMeasuredCycles) + " loads and unloads";
-  if (!grown.empty()) return Fail(grown + cycles);
-  if (!unmeasured.empty()) return Warn("not measured: " + unmeasured);
-  return Pass();
+  return JudgeHoldings(before, TakeHoldings());
 }
 
 CheckResult InterfaceTag(const std::string& path) {

@@ -434,6 +434,7 @@ TEST(FpiHostErrors, PluginsThatCannotServeAreRefusedWithTheReason) {
       std::string(FIXTURE_DIR) + "/fixture_returns_outside_plugin.fpi";
   const std::string writes_past =
       std::string(FIXTURE_DIR) + "/fixture_writes_past_record_plugin.fpi";
+  const std::string returns_out = std::string(FIXTURE_DIR) + "/fixture_returns_out_plugin.fpi";
   const auto cannot_load = [](const std::string& path, const std::string& reason) {
     return "fpi_host: cannot load plug-in '" + path + "': " + reason + "\n";
   };
@@ -477,6 +478,12 @@ TEST(FpiHostErrors, PluginsThatCannotServeAreRefusedWithTheReason) {
        "fpi_host: plug-in '" + returns_outside +
            "' returned out + 1048576, which is not after out within its 256-double output "
            "buffer\n"},
+      {"a record of no values",
+       {"run", returns_out},
+       "1",
+       1,
+       "fpi_host: plug-in '" + returns_out +
+           "' returned out + 0, which is not after out within its 256-double output buffer\n"},
       {"a write past the record returned, of two runs",
        {"run", writes_past},
        "1,2\n3,4\n",

@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <ostream>
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "child_process.h"
@@ -52,19 +54,25 @@ const Fault kFaults[] = {
     {"unavailable", {}},
     {"missing_execute", {"load.exports"}},
     {"wrong_tag", {"info.interface-tag"}},
+    {"markup_in_tag", {"info.interface-tag"}},
     {"unterminated_text", {"info.texts"}},
     {"escape_in_text", {"info.texts"}},
     {"unstable_text", {"info.stable"}},
     {"text_out_of_range", {"info.out-of-range"}},
+    {"text_at_lowest_index", {"info.out-of-range"}},
 #if defined(__SANITIZE_THREAD__)
     // ThreadSanitizer's allocator reports no heap, and it checks no leaks.
     {"keeps_memory_on_load", {}},
+    {"keeps_large_block_on_load", {}},
 #else
     {"keeps_memory_on_load", {"load.unload-cycles"}},
+    {"keeps_large_block_on_load", {"load.unload-cycles"}},
 #endif
     {"crashes_on_empty_run", {"execute.empty-run"}},
+    {"exits_on_empty_run", {"execute.empty-run"}},
     {"reads_past_run", {"execute.input-access"}},
     {"returns_outside", {"execute.return-pointer"}},
+    {"returns_out", {"execute.return-pointer"}},
     {"writes_past_record", {"execute.writes-within-record"}},
     {"differs_between_calls", {"execute.deterministic"}},
     {"hangs_on_other_width", {"format.other-widths"}, "10"},
@@ -91,34 +99,77 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureFault, testing::ValuesIn(kFaults),
                            return std::string(fixture.param.fixture);
                          });
 
+// The failure messages of a JUnit file, read back as an XML parser reads
+// an attribute: markup or a bare '&' in one is a file no parser takes.
+std::vector<std::string> FailureMessages(const std::string& xml) {
+  const std::pair<std::string, char> kEntities[] = {
+      {"&lt;", '<'}, {"&gt;", '>'}, {"&amp;", '&'}, {"&quot;", '"'}, {"&apos;", '\''}};
+  const std::string start = "<failure message=\"";
+  std::vector<std::string> messages;
+  for (std::size_t at = 0; (at = xml.find(start, at)) != std::string::npos;) {
+    at += start.size();
+    std::string message;
+    for (; at < xml.size() && xml[at] != '"'; ++at) {
+      EXPECT_NE(xml[at], '<') << xml;
+      if (xml[at] != '&') {
+        message += xml[at];
+        continue;
+      }
+      const auto* entity = std::find_if(
+          std::begin(kEntities), std::end(kEntities),
+          [&](const auto& e) { return xml.compare(at, e.first.size(), e.first) == 0; });
+      if (entity == std::end(kEntities)) {
+        ADD_FAILURE() << "a bare '&': " << xml;
+        break;
+      }
+      message += entity->second;
+      at += entity->first.size() - 1;
+    }
+    messages.push_back(message);
+  }
+  return messages;
+}
+
 // What a plug-in author reads: only what did not pass with --only-failed,
-// where and how it crashed, a summary, and the same in JUnit XML; status 1.
+// where and how it crashed, a summary, and the same in JUnit XML that reads
+// back whatever the plug-in's texts hold; status 1.
 TEST(FpiHostCheck, ReportsWhatFailedWhereInLinesAndJunit) {
   const ChildResult list = host_test::RunChild(kHost, {"check", "--list"});
   const auto checks = static_cast<std::size_t>(std::count(list.out.begin(), list.out.end(), '\n'));
-  const std::string junit = host_test::TemporaryPath("junit.xml");
-  const ChildResult result = host_test::RunChild(
-      kHost, {"check", "--only-failed", "--junit", junit, PluginPath("crashes_on_empty_run")});
-  EXPECT_EQ(result.exit_status, 1);
-  const std::string detail_start = "FAIL  execute.empty-run: ";
-  const std::string place = ", during FPI_Execute on an empty run ending right before a guard page";
-  ASSERT_EQ(result.out.rfind(detail_start, 0), 0u) << result.out;
-  const std::string detail =
-      result.out.substr(detail_start.size(), result.out.find('\n') - detail_start.size());
-  EXPECT_EQ(detail.substr(detail.size() - place.size()), place) << detail;
-  // Wine counts no handles: one check may warn there.
-  const std::string summary = result.out.substr(result.out.find('\n') + 1);
-  EXPECT_EQ(summary.rfind(std::to_string(checks) + " checks: ", 0), 0u) << summary;
-  EXPECT_NE(summary.find(" passed, 1 failed, "), std::string::npos) << summary;
+  const struct {
+    const char* fixture;
+    std::string check;
+    std::string detail_end;
+  } kCases[] = {
+      {"crashes_on_empty_run", "execute.empty-run",
+       ", during FPI_Execute on an empty run ending right before a guard page"},
+      {"markup_in_tag", "info.interface-tag", "index 0 is '<fpi&1.0>', not 'fpi_1.0'"},
+  };
+  for (const auto& c : kCases) {
+    const std::string junit = host_test::TemporaryPath("junit.xml");
+    const ChildResult result = host_test::RunChild(
+        kHost, {"check", "--only-failed", "--junit", junit, PluginPath(c.fixture)});
+    EXPECT_EQ(result.exit_status, 1);
+    const std::string detail_start = "FAIL  " + c.check + ": ";
+    ASSERT_EQ(result.out.rfind(detail_start, 0), 0u) << result.out;
+    const std::string detail =
+        result.out.substr(detail_start.size(), result.out.find('\n') - detail_start.size());
+    EXPECT_EQ(detail.substr(detail.size() - c.detail_end.size()), c.detail_end) << detail;
+    // Wine counts no handles: one check may warn there.
+    const std::string summary = result.out.substr(result.out.find('\n') + 1);
+    EXPECT_EQ(summary.rfind(std::to_string(checks) + " checks: ", 0), 0u) << summary;
+    EXPECT_NE(summary.find(" passed, 1 failed, "), std::string::npos) << summary;
 
-  const std::string xml = host_test::ReadFile(junit);
-  EXPECT_NE(xml.find(" tests=\"" + std::to_string(checks) + "\" failures=\"1\""), std::string::npos)
-      << xml;
-  EXPECT_NE(xml.find("name=\"execute.empty-run\""), std::string::npos) << xml;
-  EXPECT_NE(xml.find("<failure message=\"" + detail + "\"/>"), std::string::npos) << xml;
-  std::size_t cases = 0;
-  for (std::size_t at = 0; (at = xml.find("<testcase ", at)) != std::string::npos; ++at) ++cases;
-  EXPECT_EQ(cases, checks);
+    const std::string xml = host_test::ReadFile(junit);
+    EXPECT_NE(xml.find(" tests=\"" + std::to_string(checks) + "\" failures=\"1\""),
+              std::string::npos)
+        << xml;
+    EXPECT_NE(xml.find("name=\"" + c.check + "\""), std::string::npos) << xml;
+    EXPECT_EQ(FailureMessages(xml), std::vector<std::string>{detail});
+    std::size_t cases = 0;
+    for (std::size_t at = 0; (at = xml.find("<testcase ", at)) != std::string::npos; ++at) ++cases;
+    EXPECT_EQ(cases, checks);
+  }
 }
 
 // The record is as wide as FPI_Execute says: the fixture's four values reach

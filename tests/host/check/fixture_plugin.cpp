@@ -3,13 +3,23 @@
 // FIXTURE_* switch, chosen at build time, plants one fault for the host or
 // its checker to catch. With no switch, every check passes.
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
+
+#if defined(FIXTURE_KEEPS_LARGE_BLOCK_ON_LOAD) && defined(_WIN32)
+#include <windows.h>
+#elif defined(FIXTURE_KEEPS_LARGE_BLOCK_ON_LOAD)
+#include <sys/mman.h>
+#endif
 
 #include "fpi_interface.h"
 
-#ifndef FIXTURE_INTERFACE_TAG
+#if defined(FIXTURE_MARKUP_IN_TAG)
+#define FIXTURE_INTERFACE_TAG "<fpi&1.0>"  // what an XML report must escape
+#elif !defined(FIXTURE_INTERFACE_TAG)
 #define FIXTURE_INTERFACE_TAG "fpi_1.0"
 #endif
 
@@ -54,6 +64,23 @@ volatile bool stop_spinning = false;
 void* kept_at_load = std::malloc(4096);
 #endif
 
+#if defined(FIXTURE_KEEPS_LARGE_BLOCK_ON_LOAD)
+// 1 MiB taken from the system at every load, as an allocator takes a large
+// block, where no allocator's figures show it; touched, and never given back.
+void* TakeLargeBlock() {
+  constexpr std::size_t kBytes = std::size_t{1} << 20;
+#if defined(_WIN32)
+  void* block = VirtualAlloc(nullptr, kBytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+#else
+  void* block = mmap(nullptr, kBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (block == MAP_FAILED) block = nullptr;
+#endif
+  if (block != nullptr) std::memset(block, 1, kBytes);
+  return block;
+}
+void* kept_large_at_load = TakeLargeBlock();
+#endif
+
 extern "C" {
 
 FPI_EXPORT const char* FPI_CALL FPI_GetFunctionInfo(int32_t index) FPI_NOEXCEPT {
@@ -70,6 +97,9 @@ FPI_EXPORT const char* FPI_CALL FPI_GetFunctionInfo(int32_t index) FPI_NOEXCEPT 
     }
     case FPI_INFO_COPYRIGHT: return FIXTURE_COPYRIGHT;
     case FPI_INFO_CATEGORY: return "test \xEC";  // the display's micro sign
+#if defined(FIXTURE_TEXT_AT_LOWEST_INDEX)
+    case INT32_MIN: return "lowest";  // text at the most negative index alone
+#endif
     default:
 #if defined(FIXTURE_TEXT_OUT_OF_RANGE)
       return "none";
@@ -97,6 +127,9 @@ FPI_EXPORT double* FPI_CALL FPI_Execute(const double* first, const double* last,
     last = std::copy(first, last, scratch);
     first = scratch;
   }
+#endif
+#if defined(FIXTURE_EXITS_ON_EMPTY_RUN)
+  if (first == last) std::_Exit(3);  // ends the host's process, not a crash
 #endif
   double count = 0;
   double sum = 0;
@@ -129,6 +162,8 @@ FPI_EXPORT double* FPI_CALL FPI_Execute(const double* first, const double* last,
 #endif
 #if defined(FIXTURE_RETURNS_OUTSIDE)
   return out + (1 << 20);
+#elif defined(FIXTURE_RETURNS_OUT)
+  return out;  // a record of no values
 #else
   return out + kWidth;
 #endif
