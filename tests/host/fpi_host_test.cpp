@@ -38,6 +38,10 @@ constexpr const char kPlugin[] = FPI_TEST_PLUGIN_PATH;
 constexpr const char kSamplesDir[] = FPI_SAMPLES_DIR;
 constexpr const char kMicroUtf8[] = "\xC2\xB5";
 
+std::string FixturePath(const std::string& fixture) {
+  return std::string(FIXTURE_DIR) + "/fixture_" + fixture + "_plugin.fpi";
+}
+
 ChildResult RunHost(const std::vector<std::string>& arguments, const std::string& input = "",
                     const host_test::ChildPlacement& placement = {}) {
   return host_test::RunChild(kHost, arguments, input, placement);
@@ -331,7 +335,7 @@ TEST(FpiHostInfo, ShowsTheInformationTableAvailabilityAndLabel) {
 }
 
 TEST(FpiHostInfo, ShowsAnUnavailableFunctionAsSuch) {
-  const ChildResult result = RunHost({"info", FIXTURE_UNAVAILABLE_PLUGIN_PATH});
+  const ChildResult result = RunHost({"info", FixturePath("unavailable")});
   EXPECT_EQ(result.exit_status, 0) << result.err;
   EXPECT_NE(result.out.find("\nAvailable:       no\n"), std::string::npos) << result.out;
 }
@@ -427,14 +431,12 @@ TEST(FpiHostErrors, BadDataIsNamedByFileLineAndTokenAndNothingRuns) {
 TEST(FpiHostErrors, PluginsThatCannotServeAreRefusedWithTheReason) {
   const std::string missing = host_test::TemporaryPath("none.fpi");
   const std::string not_a_library = WriteTemporaryFile("text.fpi", "not a library\n");
-  const std::string wrong_tag = FIXTURE_WRONG_TAG_PLUGIN_PATH;
-  const std::string no_execute = FIXTURE_MISSING_EXECUTE_PLUGIN_PATH;
-  const std::string unavailable = FIXTURE_UNAVAILABLE_PLUGIN_PATH;
-  const std::string returns_outside =
-      std::string(FIXTURE_DIR) + "/fixture_returns_outside_plugin.fpi";
-  const std::string writes_past =
-      std::string(FIXTURE_DIR) + "/fixture_writes_past_record_plugin.fpi";
-  const std::string returns_out = std::string(FIXTURE_DIR) + "/fixture_returns_out_plugin.fpi";
+  const std::string wrong_tag = FixturePath("wrong_tag");
+  const std::string no_execute = FixturePath("missing_execute");
+  const std::string unavailable = FixturePath("unavailable");
+  const std::string returns_outside = FixturePath("returns_outside");
+  const std::string writes_past = FixturePath("writes_past_record");
+  const std::string returns_out = FixturePath("returns_out");
   const auto cannot_load = [](const std::string& path, const std::string& reason) {
     return "fpi_host: cannot load plug-in '" + path + "': " + reason + "\n";
   };

@@ -2,6 +2,7 @@
 
 #if defined(_WIN32)
 #include <process.h>
+#define getpid _getpid
 #else
 #include <unistd.h>
 #endif
@@ -18,20 +19,11 @@
 namespace host_test {
 namespace {
 
-int ProcessId() {
-#if defined(_WIN32)
-  return _getpid();
-#else
-  return static_cast<int>(getpid());
-#endif
-}
-
 std::filesystem::path Folder() {
-  return std::filesystem::path(testing::TempDir()) / ("host_test_" + std::to_string(ProcessId()));
+  return std::filesystem::path(testing::TempDir()) / ("host_test_" + std::to_string(getpid()));
 }
 
-// Removes the folder at the end of every test; the next test that asks for
-// a path makes it again.
+// The next test that asks for a path makes the folder again.
 class RemoveFolderAfterEachTest : public testing::EmptyTestEventListener {
   void OnTestEnd(const testing::TestInfo& /*test*/) override {
     std::error_code ignored;
@@ -39,10 +31,8 @@ class RemoveFolderAfterEachTest : public testing::EmptyTestEventListener {
   }
 };
 
-const bool kCleanerInstalled = [] {
-  testing::UnitTest::GetInstance()->listeners().Append(new RemoveFolderAfterEachTest);
-  return true;
-}();
+const bool kCleanerInstalled =
+    (testing::UnitTest::GetInstance()->listeners().Append(new RemoveFolderAfterEachTest), true);
 
 }  // namespace
 
@@ -62,8 +52,7 @@ std::string TemporaryPath(const std::string& stem) {
 std::string WriteTemporaryFile(const std::string& stem, const std::string& contents) {
   std::string path = TemporaryPath(stem);
   std::ofstream file(path, std::ios::binary);
-  file << contents;
-  if (!file) throw std::runtime_error("cannot write " + path);
+  if (!(file << contents)) throw std::runtime_error("cannot write " + path);
   return path;
 }
 

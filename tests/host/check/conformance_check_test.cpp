@@ -6,12 +6,12 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <iterator>
+#include <map>
 #include <ostream>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "child_process.h"
@@ -99,32 +99,25 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureFault, testing::ValuesIn(kFaults),
                            return std::string(fixture.param.fixture);
                          });
 
-// The failure messages of a JUnit file, read back as an XML parser reads
-// an attribute: markup or a bare '&' in one is a file no parser takes.
+// The failure messages of a JUnit file as an XML parser reads them back:
+// markup or a bare '&' in an attribute is a file no parser takes.
 std::vector<std::string> FailureMessages(const std::string& xml) {
-  const std::pair<std::string, char> kEntities[] = {
+  static const std::map<std::string, char> kEntities = {
       {"&lt;", '<'}, {"&gt;", '>'}, {"&amp;", '&'}, {"&quot;", '"'}, {"&apos;", '\''}};
-  const std::string start = "<failure message=\"";
+  const std::regex attribute("<failure message=\"([^\"]*)\""), token("&[a-z]+;|[^&<]");
   std::vector<std::string> messages;
-  for (std::size_t at = 0; (at = xml.find(start, at)) != std::string::npos;) {
-    at += start.size();
+  for (std::sregex_iterator it(xml.begin(), xml.end(), attribute), end; it != end; ++it) {
+    const std::string raw = (*it)[1];
     std::string message;
-    for (; at < xml.size() && xml[at] != '"'; ++at) {
-      EXPECT_NE(xml[at], '<') << xml;
-      if (xml[at] != '&') {
-        message += xml[at];
-        continue;
-      }
-      const auto* entity = std::find_if(
-          std::begin(kEntities), std::end(kEntities),
-          [&](const auto& e) { return xml.compare(at, e.first.size(), e.first) == 0; });
-      if (entity == std::end(kEntities)) {
-        ADD_FAILURE() << "a bare '&': " << xml;
-        break;
-      }
-      message += entity->second;
-      at += entity->first.size() - 1;
+    std::ptrdiff_t read = 0;
+    for (std::sregex_iterator t(raw.begin(), raw.end(), token); t != end && t->position() == read;
+         ++t) {
+      read += t->length();
+      message += t->length() == 1            ? t->str()[0]
+                 : kEntities.count(t->str()) ? kEntities.at(t->str())
+                                             : '?';
     }
+    EXPECT_EQ(read, static_cast<std::ptrdiff_t>(raw.size())) << "markup or a bare '&' in " << raw;
     messages.push_back(message);
   }
   return messages;

@@ -65,20 +65,17 @@ void* kept_at_load = std::malloc(4096);
 #endif
 
 #if defined(FIXTURE_KEEPS_LARGE_BLOCK_ON_LOAD)
-// 1 MiB taken from the system at every load, as an allocator takes a large
-// block, where no allocator's figures show it; touched, and never given back.
-void* TakeLargeBlock() {
-  constexpr std::size_t kBytes = std::size_t{1} << 20;
+// 1 MiB of pages taken from the system at every load, as an allocator takes
+// a large block, where no allocator's figures show it; never given back.
+constexpr std::size_t kLargeBlock = std::size_t{1} << 20;
 #if defined(_WIN32)
-  void* block = VirtualAlloc(nullptr, kBytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+void* kept_large_at_load = std::memset(
+    VirtualAlloc(nullptr, kLargeBlock, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE), 1, kLargeBlock);
 #else
-  void* block = mmap(nullptr, kBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (block == MAP_FAILED) block = nullptr;
+void* kept_large_at_load = std::memset(
+    mmap(nullptr, kLargeBlock, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0), 1,
+    kLargeBlock);
 #endif
-  if (block != nullptr) std::memset(block, 1, kBytes);
-  return block;
-}
-void* kept_large_at_load = TakeLargeBlock();
 #endif
 
 extern "C" {
