@@ -61,7 +61,11 @@ int RunPlugin(const RunRequest& request) {
     }
     records[i] = std::move(execution.record);
   }
-  ResultWriter writer(request.form, request.encoding, runs.size() > 1);
+  // A run with something to say of its reading is shown under its heading
+  // even when it is the only one.
+  const bool with_headings =
+      runs.size() > 1 || (runs.size() == 1 && !runs.front().run.Detail().empty());
+  ResultWriter writer(request.form, request.encoding, with_headings);
   for (std::size_t i = 0; i < runs.size(); ++i) {
     const std::vector<double>& record = records[i];
     const char* report =

@@ -68,6 +68,7 @@ std::string CsvLine(const NamedRun& named, const std::vector<double>& record) {
 std::string Heading(const NamedRun& named) {
   std::string heading = "==> " + named.input;
   if (!named.run.Column().empty()) heading += ": " + SafeInputText(named.run.Column());
+  if (!named.run.Detail().empty()) heading += " (" + SafeInputText(named.run.Detail()) + ")";
   return heading + " <==\n";
 }
 

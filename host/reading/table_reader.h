@@ -63,9 +63,14 @@ class SampleRun {
   const std::string& Column() const noexcept { return column_; }
   const double* Data() const noexcept { return data_; }
   std::size_t Size() const noexcept { return size_; }
+  // What the heading adds about how the run was read, such as a sound
+  // file's sample rate; empty when there is nothing to add.
+  const std::string& Detail() const noexcept { return detail_; }
+  void SetDetail(std::string detail) { detail_ = std::move(detail); }
 
  private:
   std::string column_;
+  std::string detail_;
   std::shared_ptr<const void> owner_;
   const double* data_ = nullptr;
   std::size_t size_ = 0;
