@@ -46,9 +46,11 @@ int RunPlugin(const RunRequest& request) {
     return kFailure;
   }
   std::vector<NamedRun> runs;
+  std::vector<std::string> notices;
   const std::vector<ReadOutcome> failures = ReadAllCaptures(
-      ResolveInputs(request.inputs), request.format, request.layout, request.quiet, runs);
+      ResolveInputs(request.inputs), request.format, request.layout, request.quiet, runs, notices);
   if (!failures.empty()) return ReportReadFailures(failures);
+  if (!request.quiet) ReportReadNotices(notices);
 
   OutputBuffer buffer;
   std::vector<std::vector<double>> records(runs.size());

@@ -84,6 +84,10 @@ int ReportReadFailures(const std::vector<ReadOutcome>& failures) {
   return status;
 }
 
+void ReportReadNotices(const std::vector<std::string>& notices) {
+  for (const std::string& notice : notices) std::fprintf(stderr, "%s\n", notice.c_str());
+}
+
 void WriteInformation(const std::string& plugin_path, const PluginEntryPoints& entry) {
   std::string text = "Plug-in: " + plugin_path + "\n\nInformation table:\n";
   for (const InfoEntry& info : kInfoEntries) {

@@ -21,6 +21,9 @@ namespace fpi_host {
 // worst: bad data outranks an input that cannot be read.
 int ReportReadFailures(const std::vector<ReadOutcome>& failures);
 
+// What the reading left out of the inputs, a line each on standard error.
+void ReportReadNotices(const std::vector<std::string>& notices);
+
 // The plug-in's information table, availability and parameter label, its
 // texts shown as safe text.
 void WriteInformation(const std::string& plugin_path, const PluginEntryPoints& entry);

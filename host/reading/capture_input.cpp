@@ -32,7 +32,7 @@ constexpr bool kLittleEndian =
 constexpr std::size_t kMappedStretch = std::size_t{32} << 20;
 
 ReadOutcome Unreadable(const std::string& name, int error_number) {
-  return {ReadStatus::kUnreadable, name + ": " + std::strerror(error_number)};
+  return {ReadStatus::kUnreadable, name + ": " + std::strerror(error_number), {}};
 }
 
 ReadOutcome BadBinarySize(const std::string& name, std::uint64_t size) {
@@ -42,7 +42,8 @@ ReadOutcome BadBinarySize(const std::string& name, std::uint64_t size) {
 
 ReadOutcome OutOfMemory(const std::string& name, std::size_t samples) {
   return {ReadStatus::kOutOfMemory,
-          name + ": not enough memory after " + std::to_string(samples) + " samples"};
+          name + ": not enough memory after " + std::to_string(samples) + " samples",
+          {}};
 }
 
 // Runs `read`; samples beyond what memory, or a vector, can hold end it
@@ -212,7 +213,11 @@ ReadOutcome StreamTextRuns(std::FILE* file, const std::string& name, const TextL
         carried = filled - lines_end;
       }
       // A line longer than a block makes the block grow to hold it.
-      if (carried == block.size()) block.resize(2 * block.size());
+      if (carried == block.size()) {
+        ReadOutcome outcome = reader.ExpectLine(carried);
+        if (outcome.status != ReadStatus::kOk) return outcome;
+        block.resize(2 * block.size());
+      }
     }
     if (std::ferror(file) != 0) return Unreadable(name, errno);
     ReadOutcome outcome = reader.ReadLines(std::string_view(block.data(), carried));
@@ -236,7 +241,8 @@ ReadOutcome ReadCapture(const CaptureInput& input, SampleFormat format, const Te
 
 std::vector<ReadOutcome> ReadAllCaptures(const std::vector<CaptureInput>& inputs,
                                          SampleFormat format, const TextLayout& layout, bool quiet,
-                                         std::vector<NamedRun>& runs) {
+                                         std::vector<NamedRun>& runs,
+                                         std::vector<std::string>& notices) {
   std::uint64_t total_bytes = 0;
   for (const CaptureInput& input : inputs) total_bytes += input.size;
   const bool show_progress =
@@ -258,6 +264,7 @@ std::vector<ReadOutcome> ReadAllCaptures(const std::vector<CaptureInput>& inputs
       for (SampleRun& run : input_runs) runs.push_back({input.name, std::move(run)});
       return ReadOutcome();
     };
+    if (!outcome.notice.empty()) notices.push_back(std::move(outcome.notice));
     if (outcome.status == ReadStatus::kOk)
       outcome = WithinMemory(input.name, keep, [&] { return samples; });
     if (outcome.status != ReadStatus::kOk) failures.push_back(std::move(outcome));

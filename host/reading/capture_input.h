@@ -74,10 +74,12 @@ struct NamedRun {
 
 // Reads every input before the plug-in sees any, so that bad data never
 // yields a partial set of results, and returns every failure, in the
-// order of the inputs. On a terminal, unless `quiet`, large inputs show
-// their progress on standard error.
+// order of the inputs; `notices` gets what the inputs read had left out.
+// On a terminal, unless `quiet`, large inputs show their progress on
+// standard error.
 std::vector<ReadOutcome> ReadAllCaptures(const std::vector<CaptureInput>& inputs,
                                          SampleFormat format, const TextLayout& layout, bool quiet,
-                                         std::vector<NamedRun>& runs);
+                                         std::vector<NamedRun>& runs,
+                                         std::vector<std::string>& notices);
 
 }  // namespace fpi_host

@@ -1,11 +1,13 @@
 // table_reader: text to runs of doubles, the way numpy's loadtxt, pandas and
-// the spreadsheets read a table: each line a row, its fields the columns,
-// and every column a run of its own. One kind of separator a file, chosen
-// by its first line outside quotes: a comma if it holds one, else a
-// semicolon, else runs of white space. A field in double quotes may hold the
-// separator and "" for a quote. `#` starts a comment; lines beginning with
-// `;` at the top are an instrument's preamble. Owns the message of every
-// fault in the text.
+// the spreadsheets read a table, and the way an instrument's export needs:
+// each line a row, its fields the columns, and every column of numbers a
+// run of its own. Where the table lies (a preamble of settings above it, a
+// header and units row, columns of text or of nothing beside it, the
+// separator and the decimal mark) is decided once from the head of the
+// input (table_shape); a head that no such shape explains is read by its
+// first line, as plain tables always were. A field in double quotes may
+// hold the separator and "" for a quote; `#` starts a comment. Owns the
+// message of every fault in the text.
 //
 // Must not open, read or map anything, nor keep state beyond one reader:
 // the tests and the reader's fuzz target drive it with bytes alone.
@@ -18,24 +20,16 @@
 #include <utility>
 #include <vector>
 
+#include "read_outcome.h"
+#include "table_rows.h"
+#include "table_shape.h"
+
 namespace fpi_host {
-
-enum class ReadStatus {
-  kOk,
-  kUnreadable,   // the input could not be read at all
-  kBadData,      // the input was read, but does not hold a valid run
-  kOutOfMemory,  // the input's samples did not fit in memory
-};
-
-struct ReadOutcome {
-  ReadStatus status = ReadStatus::kOk;
-  std::string message;  // why, naming the input, a line each; empty when kOk
-};
 
 // How text input is cut into runs.
 struct TextLayout {
   std::size_t skip_lines = 0;  // lines passed over unread, such as a logger's banner
-  bool decimal_comma = false;  // ',' is the decimal mark; only white space and ';' separate
+  bool decimal_comma = false;  // ',' is the decimal mark; only white space, tabs and ';' separate
   bool flat = false;           // every number of the input, in reading order, is one run
   // Columns to keep, in this order: a number counted from 1, or a header's
   // name. Empty keeps every column.
@@ -77,14 +71,15 @@ class SampleRun {
 };
 
 // Reads one table a line at a time, each number straight into its column.
-// A first line (after comments and skipped lines) whose fields are not all
-// numbers is the header naming the columns. A single row without a header,
+// The lines of the head are kept until the table's shape is decided, then
+// read as rows like every line after them. A single row without a header,
 // or a single column without one, is one run of the whole input, as is
-// everything with `flat`. Bad data stops at the first fault, "NAME:LINE:
-// ..." naming it: a token that is not a number or lies beyond the range of
-// double, an empty field, a quote not closed on its line, a row whose
-// field count differs from the first line's. A selected column that does
-// not exist, or a run without samples, is bad data too.
+// everything with `flat`. An empty cell is a missing value, left out of its
+// run and counted in the run's detail. Bad data stops at the first fault,
+// "NAME:LINE: ..." naming it: a token that is not a number or lies beyond
+// the range of double, a quote not closed on its line, a row whose field
+// count differs from the table's. A selected column that does not exist or
+// holds text, or a run without samples, is bad data too.
 class TableReader {
  public:
   // `name` only labels messages. Knowing `line_count`, the lines of the
@@ -96,42 +91,50 @@ class TableReader {
   // cuts no line: every '\n' ends one, and what follows the last is a line
   // only if it is not empty.
   ReadOutcome ReadLines(std::string_view text);
+  // Told that the next line is at least `length` bytes long: one beyond the
+  // head's bound ends the head, so that the lines before it are read.
+  ReadOutcome ExpectLine(std::size_t length);
+  // Decides the shape from the lines read so far, if it is not decided yet:
+  // `at_end` says they are the whole input.
+  ReadOutcome DecideShape(bool at_end);
   // Replaces `runs` by the runs of the table read.
   ReadOutcome Finish(std::vector<SampleRun>& runs);
-  std::size_t SampleCount() const noexcept {
-    std::size_t count = 0;
-    for (const std::vector<double>& column : columns_) count += column.size();
-    return count;
-  }
+  // The table's shape, once decided; whether it was detected rather than
+  // read by the first line.
+  const TableShape& Shape() const noexcept { return shape_; }
+  bool Detected() const noexcept { return detected_; }
+  std::size_t SampleCount() const noexcept { return rows_.SampleCount(); }
 
  private:
-  ReadOutcome ReadTableLine(std::string_view line, std::size_t number);
+  void KeepInHead(std::string_view line, std::size_t number);
+  ReadOutcome ShapeByFirstLine(const std::vector<HeadLine>& head, bool at_end);
   ReadOutcome ReadFirstLine(std::string_view line, std::size_t number);
-  ReadOutcome ReadRow(std::string_view line, std::size_t number);
-  bool StartsTheTableToday(std::string_view next_line) const;
+  void StartRows(std::size_t first_row);
+  ReadOutcome ChooseColumns(std::vector<std::size_t>& chosen) const;
   std::string ColumnName(std::size_t index) const;
 
   std::string name_;
   TextLayout layout_;
   std::size_t line_count_;
-  std::size_t number_ = 0;          // of the last line read
-  std::size_t preamble_lines_ = 0;  // the first of them held: it may be a header
-  std::string held_line_;
-  std::size_t held_number_ = 0;
-  char separator_ = '\0';
-  std::size_t width_ = 0;  // fields of the first line; 0 until it is read
-  std::size_t rows_ = 0;
-  std::vector<std::string> names_;  // empty without a header
-  std::vector<std::vector<double>> columns_;
-  std::string unquoted_;  // a quoted field, its quotes undone
+  std::size_t number_ = 0;  // of the last line read
+  bool decided_ = false;
+  bool detected_ = false;
+  std::string head_text_;  // the head's lines, end to end, until the shape is decided
+  std::vector<std::size_t> head_ends_;
+  std::vector<std::size_t> head_numbers_;
+  bool head_has_table_line_ = false;
+  std::size_t preamble_lines_ = 0;  // ';' lines before the table, when read by its first line
+  TableShape shape_;
+  TableRows rows_;
 };
+
+// The shape of the table whose head is `text` (all of the input when
+// `whole_input`), as the reader decides it; `name` labels messages.
+ReadOutcome SniffTableShape(std::string_view text, bool whole_input, const std::string& name,
+                            const TextLayout& layout, TableShape& shape, bool& detected);
 
 // Replaces `runs` by the runs of the table `text`; `name` labels messages.
 ReadOutcome ParseTextRuns(std::string_view text, const std::string& name, const TextLayout& layout,
                           std::vector<SampleRun>& runs);
-
-// The messages of faults that the input as a whole shows.
-ReadOutcome BadData(std::string message);
-ReadOutcome NoSamples(const std::string& name);
 
 }  // namespace fpi_host

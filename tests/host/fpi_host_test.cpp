@@ -408,7 +408,7 @@ TEST(FpiHostErrors, BadDataIsNamedByFileLineAndTokenAndNothingRuns) {
        "# log\ntime;\x9B"
        "2J\n",
        2,
-       "<stdin>: time: no samples\n<stdin>: \\x9B2J: no samples\n"},
+       "<stdin>: time, \\x9B2J: no samples\n"},
       {"a row of another width",
        {"run", kPlugin, "-", good},
        "t,v\n1,2\n3\n",
@@ -421,7 +421,7 @@ TEST(FpiHostErrors, BadDataIsNamedByFileLineAndTokenAndNothingRuns) {
        good + ": no column 'v'\n"},
       {"a decimal comma unasked for",
        {"run", kPlugin},
-       "U;I\n1,5;2\n",
+       "U,I\n\"1,5\",2\n",
        2,
        "<stdin>:2: not a number: '1,5' (decimal commas need --decimal-comma)\n"},
   };

@@ -21,6 +21,7 @@
 
 namespace {
 
+using namespace std::string_literals;
 using fpi_host::ReadOutcome;
 using fpi_host::ReadStatus;
 using test_support::Bits;
@@ -57,9 +58,24 @@ void ExpectRuns(const Runs& actual, const Runs& expected) {
   for (std::size_t i = 0; i < expected.size(); ++i) {
     SCOPED_TRACE("run " + std::to_string(i));
     EXPECT_EQ(actual[i].Column(), expected[i].Column());
+    EXPECT_EQ(actual[i].Detail(), expected[i].Detail());
     ExpectSamples(Samples(actual[i]), Samples(expected[i]));
   }
 }
+
+fpi_host::SampleRun WithEmptyCells(fpi_host::SampleRun run, const char* detail) {
+  run.SetDetail(detail);
+  return run;
+}
+
+// An oscillograph logger's export: a title, quoted names holding commas, a
+// date column, event columns of words, cells left empty.
+const std::string kLoggerExport =
+    "\xEF\xBB\xBF\"Plot Title: P12\"\n"
+    "\"#\",\"Date Time, GMT+01:00\",\"Temp, \xC2\xB0"
+    "F\",\"Detached\",\"End Of File\"\n"
+    "1,10/10/19 11:00:00 AM,72.199,,\n2,10/10/19 11:00:02 AM,,Logged,\n"
+    "3,10/10/19 11:05:00 AM,72.545,,\n4,10/10/19 11:10:00 AM,72.372,,Logged\n";
 
 fpi_host::TextLayout Flat() {
   fpi_host::TextLayout layout;
@@ -197,6 +213,64 @@ TEST(ParseTextRuns, ReadsEveryColumnAsARun) {
        ";a;b\n1;2;3\n4;5;6",
        {},
        {{"column 1", {1, 4}}, {"a", {2, 5}}, {"b", {3, 6}}}},
+      {"empty cells in a row", "1,,2\n", {}, {{"", {1, 2}}}},
+      {"an empty first cell", ",1\n", {}, {{"", {1}}}},
+      {"a column empty throughout", "a;b\n1;\n", {}, {{"a", {1}}}},
+      {"decimal commas after ';'", "U;I\n1,5;2\n", {}, {{"U", {1.5}}, {"I", {2}}}},
+      {"decimal commas in one row", "1,5;2,5\n", {}, {{"", {1.5, 2.5}}}},
+      {"units row; numbers under settings; trailing separators",
+       "X,CH1,CH2,Start,Increment,\nSequence,Volt,Volt,-1.2e-05,2e-09\n0,-9.80e-03,1.80e+01,\n"
+       "1,-9.60e-03,+1.79E+01,\n",
+       {},
+       {{"X (Sequence)", {0, 1}}, {"CH1 (Volt)", {-9.8e-3, -9.6e-3}}, {"CH2 (Volt)", {18, 17.9}}}},
+      {"the same read from where --skip says",
+       "X,CH1,\nSequence,Volt\n0,-1,\n1,2,\n",
+       Skip(2),
+       {{"column 1", {0, 1}}, {"column 2", {-1, 2}}}},
+      {"settings beside the first rows, samples in fields 4 and 5",
+       "Record Length,4.0e+00,,  -0.0021,  -0.0092,\nSource,CH2,,  -0.0020,  -0.0088,\n"
+       ",,,-00.0019,  -0.0090,\n,,,-00.0018,  -0.0086,\n",
+       {},
+       {{"column 4", {-0.0021, -0.0020, -0.0019, -0.0018}},
+        {"column 5", {-0.0092, -0.0088, -0.0090, -0.0086}}}},
+      {"key,value settings, a blank line, a header, CRLF",
+       "Model,TBS1052C\r\n\r\nVertical Units,V,,,\r\nSource,CH1\r\nSecond,Volt\r\n"
+       " -8.0e-01,-1.32\r\n -7.9e-01,-0.44\r\n",
+       {},
+       {{"Second", {-0.8, -0.79}}, {"Volt", {-1.32, -0.44}}}},
+      {"units in brackets, a blank line, cells empty at the end",
+       "x-axis,1\n(ms),(V)\n\n-402.01005E-06,-0.0E+00\n+1.0E-03,\n",
+       {},
+       {{"x-axis (ms)", {-402.01005E-06, 1e-3}},
+        WithEmptyCells({"1 (V)", {-0.0}}, "1 empty cell")}},
+      {"a preamble of blank-separated words, a comment, a header",
+       "LECROY 69584 Waveform\r\nSegments 1 Size 2\r\nSegment TrigTime Since\r\n#1 23-Jun 0\r\n"
+       "Time Ampl\r\n-5.1753e-008 1.6471\r\n-5.1553e-008 1.65042\r\n",
+       {},
+       {{"Time", {-5.1753e-8, -5.1553e-8}}, {"Ampl", {1.6471, 1.65042}}}},
+      {"'#' settings, one after a comma, no header",
+       "#timebase=8(ps)\n,#voltbase=5(uV)\n#size=2\n4.0E-07,3340.000\n8.0E-07,3360.000\n",
+       {},
+       {{"column 1", {4e-7, 8e-7}}, {"column 2", {3340, 3360}}}},
+      {"byte order mark, MIN= rows, tabs, decimal commas, CR CR LF",
+       "\xEF\xBB\xBFMIN=0\t-1\r\r\nMAX=905,09\t1\r\r\nDEF=\"Zeit\" t / s\t\"Weg\" s / m\r\r\n"
+       "0\t-0,131\r\r\n0,1001\t-0,162\r\r\n",
+       {},
+       {{"DEF=\"Zeit\" t / s", {0, 0.1001}}, {"Weg s / m", {-0.131, -0.162}}}},
+      {"NUL bytes before the fields, decimal commas",
+       "\0\0Time;Channel 1\n\0\0"
+       "0,5; 1,25\n\0\0"
+       "1,0;1,5\n"s,
+       {},
+       {{"Time", {0.5, 1.0}}, {"Channel 1", {1.25, 1.5}}}},
+      {"a title, quoted names, columns of dates and events left out",
+       kLoggerExport,
+       {},
+       {{"#", {1, 2, 3, 4}},
+        WithEmptyCells({"Temp, \xC2\xB0"
+                        "F",
+                        {72.199, 72.545, 72.372}},
+                       "1 empty cell")}},
   };
   for (const GoodText& c : cases) {
     SCOPED_TRACE(c.what);
@@ -226,7 +300,7 @@ TEST(ParseTextRuns, NamesTheFirstFaultAndShowsItsTextSafely) {
       {"# only\n\n  # comments\n", {}, "data.txt: no samples"},
       {"1\n2\n", Skip(5), "data.txt: no samples"},
       {"abc", {}, "data.txt: abc: no samples"},
-      {"t,v\n", {}, "data.txt: t: no samples\ndata.txt: v: no samples"},
+      {"t,v\n", {}, "data.txt: t, v: no samples"},
       {"v\n# none\n", Flat(), "data.txt: no samples"},
       {"1 2\n3 x4\n", {}, "data.txt:2: not a number: 'x4'"},
       {"1\r\n2\r\nbad\r\n", {}, "data.txt:3: not a number: 'bad'"},
@@ -257,21 +331,26 @@ TEST(ParseTextRuns, NamesTheFirstFaultAndShowsItsTextSafely) {
       {"1e-400", {}, "data.txt:1: out of range: '1e-400'"},
       {"1,2\n3,4,5\n", {}, "data.txt:2: 3 fields, expected 2"},
       {"t v\n1 2\n\n3\n", {}, "data.txt:4: 1 field, expected 2"},
-      {"1,,2\n", {}, "data.txt:1: field 2 is empty"},
-      {",1\n", {}, "data.txt:1: field 1 is empty"},
-      {"a;b\n1;\n", {}, "data.txt:2: field 2 is empty"},
-      {"1,5;2,5\n",
+      {"U,I\n\"1,5\",2\n",
+       {},
+       "data.txt:2: not a number: '1,5' (decimal commas need --decimal-comma)"},
+      {"1,5;2.5\n",
        {},
        "data.txt:1: fields separated by both ',' and ';' (decimal commas need --decimal-comma)"},
-      {"U;I\n1,5;2\n", {}, "data.txt:2: not a number: '1,5' (decimal commas need --decimal-comma)"},
+      {"hello world\nsecond line\n",
+       {},
+       "data.txt: no table of numbers in its first 2 lines, which begin 'hello world'; if a table "
+       "starts further down, --skip N passes over the lines above it"},
       {"a;b\n1,5;2.5\n", DecimalComma(),
        "data.txt:2: not a number: '2.5' ('.' is no decimal mark with --decimal-comma)"},
       {"a,b\n1,2\n", Columns({"c"}), "data.txt: no column 'c'"},
       {"a,b\n1,2\n", Columns({"a", "3"}), "data.txt: no column '3'"},
       {"1 2\n3 4", Columns({"a"}), "data.txt: no column 'a'"},
-      {"\x1B[31m\tv\n", {}, "data.txt: \\x1B[31m: no samples\ndata.txt: v: no samples"},
+      {"\x1B[31m\tv\n", {}, "data.txt: \\x1B[31m, v: no samples"},
       {"a,b\n\"1,2\n", {}, "data.txt:2: field 1 has no closing quote"},
       {"\"a\" \"b\n", {}, "data.txt:1: field 2 has no closing quote"},
+      {kLoggerExport, Columns({"Date Time, GMT+01:00"}),
+       "data.txt: column 'Date Time, GMT+01:00' holds text, not numbers"},
       {"a,b\n\"1,5\",2\n",
        {},
        "data.txt:2: not a number: '1,5' (decimal commas need --decimal-comma)"},

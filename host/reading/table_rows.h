@@ -1,0 +1,63 @@
+// table_rows: the rows of a table whose shape is decided, each number
+// straight into its column. An empty cell is a missing value, counted for
+// its column; a line of separators alone is blank. Owns the messages of
+// faults inside a row.
+//
+// Must not decide where the table is or what its columns are: the shape
+// says so.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "read_outcome.h"
+#include "table_shape.h"
+#include "text_fields.h"
+
+namespace fpi_host {
+
+class TableRows {
+ public:
+  TableRows() = default;
+  // `name` labels messages; with `flat`, every number of every row, in
+  // reading order, goes to one column.
+  TableRows(std::string name, const TableShape& shape, bool flat);
+
+  // Room for `rows` rows, taken at once.
+  void Reserve(std::size_t rows);
+  // Reads one row; false when it holds a fault, which Fault() then says.
+  bool ReadRow(std::string_view line, std::size_t number);
+  const ReadOutcome& Fault() const noexcept { return fault_; }
+
+  std::size_t Rows() const noexcept { return rows_; }
+  // Whether the fault a row stopped at was text where a number belongs.
+  bool StoppedAtText() const noexcept { return stopped_at_text_; }
+  std::vector<std::vector<double>>& Columns() noexcept { return columns_; }
+  const std::vector<std::size_t>& EmptyCells() const noexcept { return empty_cells_; }
+  std::size_t SampleCount() const noexcept;
+
+ private:
+  std::string name_;
+  char separator_ = ',';
+  bool decimal_comma_ = false;
+  bool flat_ = false;
+  std::size_t width_ = 0;
+  std::vector<ColumnUse> uses_;
+  std::size_t rows_ = 0;
+  bool stopped_at_text_ = false;
+  ReadOutcome fault_;
+  std::vector<std::vector<double>> columns_;
+  std::vector<std::size_t> empty_cells_;
+  std::string unquoted_;  // a quoted field, its quotes undone
+};
+
+// "NAME:LINE: WHAT", the message of a fault on one line.
+ReadOutcome BadLine(const std::string& name, std::size_t line, const std::string& what);
+ReadOutcome UnclosedQuote(const std::string& name, std::size_t line, std::size_t field);
+
+// "3 fields", "1 field".
+std::string CountOf(std::size_t count, const char* what);
+
+}  // namespace fpi_host
