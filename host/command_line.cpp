@@ -20,6 +20,7 @@ constexpr const char kUsage[] =
     "       fpi_host run [OPTION...] PLUGIN [FILE...]\n"
     "       fpi_host check [OPTION...] PLUGIN\n"
     "       fpi_host check --list\n"
+    "       fpi_host sniff [OPTION...] [FILE...]\n"
     "       fpi_host --help | --version\n"
     "\n"
     "A stand-in host for function plug-ins of the interface \"fpi_1.0\".\n"
@@ -31,20 +32,29 @@ constexpr const char kUsage[] =
     "        once) and print the plug-in's report for every run of samples\n"
     "  check run the checks of the interface's rules on the plug-in, each in a\n"
     "        process of its own under a time limit, and report pass, FAIL or warn\n"
-    "        a check, with what was seen\n";
+    "        a check, with what was seen\n"
+    "  sniff show where run finds the table in each FILE: the separator, the\n"
+    "        decimal mark, the lines of the header, units and first row, and\n"
+    "        which columns become runs; takes --skip, --decimal-comma, --flat\n";
 
 constexpr const char kInputRulesAndStatuses[] =
     "Text input is a table: each line a row, its fields the columns, and every\n"
-    "column one run. Fields are separated by a comma, a semicolon or white space,\n"
-    "one kind a file, as its first line shows; a field in double quotes may hold\n"
-    "the separator, and \"\" for a quote. A first line that is not all numbers is\n"
-    "the header naming the columns. A single column, or a single line of\n"
-    "numbers, is one run. '#' starts a comment to the end of the line, and lines\n"
-    "beginning with ';' above the table are passed over; nan, inf and a leading\n"
-    "'+' are accepted. Every file is read and checked before the plug-in is\n"
-    "called. Binary files are mapped, not copied, and text is read a block at a\n"
-    "time: a capture may be as large as the machine can address. On a terminal,\n"
-    "inputs of more than 256 MB in all show their progress on standard error.\n"
+    "column of numbers one run. Where the table lies is found from the head of\n"
+    "the file: settings, a title, '#' and ';' lines above it are passed over;\n"
+    "the line right above it is the header naming the columns, with a units row\n"
+    "under it if there is one; columns of text or of nothing are left out, those\n"
+    "of text named on standard error; an empty cell is a missing value, counted\n"
+    "in the run's heading. Fields are separated by a comma, a semicolon, tabs or\n"
+    "white space; a decimal comma is seen after a semicolon, tabs or blanks. A\n"
+    "head that shows no such table is read by its first line: a comma if it has\n"
+    "one, else a semicolon, else white space, and a header if it is not all\n"
+    "numbers. A field in double quotes may hold the separator, and \"\" for a\n"
+    "quote. A single column, or a single line of numbers, is one run. nan, inf\n"
+    "and a leading '+' are accepted. Every file is read and checked before the\n"
+    "plug-in is called. Binary files are mapped, not copied, and text is read a\n"
+    "block at a time: a capture may be as large as the machine can address. On a\n"
+    "terminal, inputs of more than 256 MB in all show their progress on standard\n"
+    "error.\n"
     "\n"
     "Exit status:\n"
     "  0  success; for check, no check failed\n"
@@ -54,9 +64,10 @@ constexpr const char kInputRulesAndStatuses[] =
     "     not enough memory for the samples; the output cannot be written;\n"
     "     for check, a check failed\n"
     "  2  usage error, or bad data: a token that is not a number or is out of\n"
-    "     range, an empty field, a quote not closed on its line, a row of another\n"
-    "     width than the first, a column that does not exist, a run without\n"
-    "     samples, a binary input whose size is not a multiple of 8 bytes\n";
+    "     range, a quote not closed on its line, a row of another width than the\n"
+    "     table's, a column that does not exist or holds text, a run without\n"
+    "     samples, no table of numbers, a binary input whose size is not a\n"
+    "     multiple of 8 bytes\n";
 
 // The usage and the input rules are fixed text; the options in between are
 // CLI11's own listing of the ones `run` was given, so that they cannot drift
@@ -85,6 +96,12 @@ bool ReadWholeNumber(const std::string& text, std::size_t& number) {
   return !text.empty() && result.ec == std::errc() && result.ptr == end;
 }
 
+// Standard input can be read once: a second '-' would be a silent empty run.
+constexpr const char kStandardInputTwice[] = "standard input ('-') named more than once";
+bool NamesStandardInputTwice(const std::vector<std::string>& inputs) {
+  return std::count_if(inputs.begin(), inputs.end(), NamesStandardInput) > 1;
+}
+
 std::string CheckLineCount(const std::string& text) {
   std::size_t count = 0;
   return ReadWholeNumber(text, count) ? "" : "needs a number of lines, not '" + text + "'";
@@ -109,7 +126,10 @@ struct Parser {
   CLI::App* info = nullptr;
   CLI::App* run = nullptr;
   CLI::App* check = nullptr;
+  CLI::App* sniff = nullptr;
   InfoRequest info_request;
+  SniffRequest sniff_request;
+  std::string sniff_skip_lines = "0";
   RunRequest run_request;
   CheckRequest check_request;
   std::string time_limit = "30";
@@ -145,7 +165,7 @@ struct Parser {
         ->check(CLI::Validator(CheckLineCount, "", "line count"))
         ->group(kTables);
     run->add_flag("--decimal-comma", layout.decimal_comma,
-                  "',' is the decimal mark; only white space and ';' separate")
+                  "',' is the decimal mark; only white space, tabs and ';' separate")
         ->group(kTables);
     run->add_flag("--csv", csv, "write file,column,count,mean,sdev,ptp lines, not reports")
         ->group(kTables);
@@ -180,6 +200,21 @@ struct Parser {
                    "run the checks in this process, to debug one: a crash ends it")
         ->group(kChecks);
     check->add_option("PLUGIN", checks.plugin)->group("");
+
+    sniff = app.add_subcommand("sniff", "show where run finds the table in each file");
+    sniff->add_option("--skip", sniff_skip_lines)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
+        ->check(CLI::Validator(CheckLineCount, "", "line count"));
+    sniff->add_flag("--decimal-comma", sniff_request.layout.decimal_comma);
+    sniff->add_flag("--flat", sniff_request.layout.flat);
+    sniff->add_option("FILE", sniff_request.inputs);
+  }
+
+  Request SettleSniff() {
+    SniffRequest& request = sniff_request;
+    ReadWholeNumber(sniff_skip_lines, request.layout.skip_lines);
+    if (NamesStandardInputTwice(request.inputs)) return UsageError{kStandardInputTwice};
+    return std::move(request);
   }
 
   Request SettleCheck() {
@@ -208,10 +243,7 @@ struct Parser {
     if (run_arguments.empty()) return UsageError{"run needs a PLUGIN"};
     request.plugin = run_arguments.front();
     request.inputs.assign(run_arguments.begin() + 1, run_arguments.end());
-    // Standard input can be read once: a second '-' would be a silent empty run.
-    if (std::count_if(request.inputs.begin(), request.inputs.end(), NamesStandardInput) > 1) {
-      return UsageError{"standard input ('-') named more than once"};
-    }
+    if (NamesStandardInputTwice(request.inputs)) return UsageError{kStandardInputTwice};
     // Options that only shape text tables make no sense for binary input,
     // nor columns for a run that is the whole file: refusing them beats
     // ignoring what the user asked for.
@@ -254,6 +286,7 @@ Request ParseCommandLine(std::vector<std::string> arguments) {
   }
   if (parser.info->parsed()) return std::move(parser.info_request);
   if (parser.check->parsed()) return parser.SettleCheck();
+  if (parser.sniff->parsed()) return parser.SettleSniff();
   parser.run_arguments.insert(parser.run_arguments.end(), after_marker.begin(), after_marker.end());
   return parser.SettleRun();
 }

@@ -44,8 +44,14 @@ struct RunRequest {
   bool quiet = false;
 };
 
-using Request =
-    std::variant<ShowHelp, ShowVersion, UsageError, InfoRequest, RunRequest, CheckRequest>;
+// Where the table of each input lies, as `run` would read it.
+struct SniffRequest {
+  std::vector<std::string> inputs;  // as named; none means standard input
+  TextLayout layout;
+};
+
+using Request = std::variant<ShowHelp, ShowVersion, UsageError, InfoRequest, RunRequest,
+                             CheckRequest, SniffRequest>;
 
 // The request of `arguments`, the program's name left out.
 Request ParseCommandLine(std::vector<std::string> arguments);

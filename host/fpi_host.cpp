@@ -79,6 +79,25 @@ int RunPlugin(const RunRequest& request) {
   return FinishOutput(kSuccess);
 }
 
+// What `run` would make of each input's table, without a plug-in.
+int ShowTableShapes(const SniffRequest& request) {
+  std::vector<ReadOutcome> failures;
+  bool first = true;
+  for (const CaptureInput& input : ResolveInputs(request.inputs)) {
+    TableShape shape;
+    bool detected = false;
+    ReadOutcome outcome = SniffCapture(input, request.layout, shape, detected);
+    if (outcome.status != ReadStatus::kOk) {
+      failures.push_back(std::move(outcome));
+      continue;
+    }
+    if (!first) WriteOutput("\n");
+    first = false;
+    WriteTableShape(input.name, shape, detected, request.layout);
+  }
+  return FinishOutput(ReportReadFailures(failures));
+}
+
 int Main(std::vector<std::string> arguments) {
   const Request request = ParseCommandLine(std::move(arguments));
   if (const auto* error = std::get_if<UsageError>(&request)) {
@@ -91,6 +110,7 @@ int Main(std::vector<std::string> arguments) {
   }
   if (const auto* info = std::get_if<InfoRequest>(&request)) return ShowInfo(*info);
   if (const auto* check = std::get_if<CheckRequest>(&request)) return RunChecks(*check);
+  if (const auto* sniff = std::get_if<SniffRequest>(&request)) return ShowTableShapes(*sniff);
   return RunPlugin(std::get<RunRequest>(request));
 }
 

@@ -84,6 +84,45 @@ int ReportReadFailures(const std::vector<ReadOutcome>& failures) {
   return status;
 }
 
+void WriteTableShape(const std::string& input, const TableShape& shape, bool detected,
+                     const TextLayout& layout) {
+  const auto line_of = [](std::size_t line) {
+    return line == 0 ? std::string("none") : "line " + std::to_string(line);
+  };
+  const char separator = shape.separator;
+  std::string text = "==> " + input + " <==\n";
+  text += "found      " +
+          std::string(detected ? "by the table's shape in the head"
+                               : "by the first line, as a plain table") +
+          "\n";
+  text += "separator  " +
+          std::string(separator == '\t'  ? "tab"
+                      : separator == ',' ? "','"
+                      : separator == ';' ? "';'"
+                                         : "blanks") +
+          "\n";
+  text += "decimal    " + std::string(shape.decimal_comma ? "','" : "'.'") + "\n";
+  text += "header     " + line_of(shape.header_line) + "\n";
+  text += "units      " + line_of(shape.units_line) + "\n";
+  text += "body       from " + line_of(shape.body_line) + "\n";
+  std::string runs;
+  std::string left_out;
+  for (std::size_t c = 0; c < shape.width; ++c) {
+    const bool named = c < shape.names.size() && !shape.names[c].empty();
+    const std::string column =
+        std::to_string(c + 1) + (named ? " '" + SafeInputText(shape.names[c]) + "'" : "");
+    if (shape.uses[c] == ColumnUse::kSamples) runs += (runs.empty() ? "" : ", ") + column;
+    if (shape.uses[c] == ColumnUse::kText)
+      left_out += (left_out.empty() ? "" : ", ") + column + " (text)";
+    if (shape.uses[c] == ColumnUse::kUnused)
+      left_out += (left_out.empty() ? "" : ", ") + column + " (empty or settings)";
+  }
+  if (layout.flat) runs = "one, every number in reading order";
+  text += "runs       " + (runs.empty() ? std::string("none") : runs) + "\n";
+  text += "left out   " + (left_out.empty() ? std::string("none") : left_out) + "\n";
+  WriteOutput(text);
+}
+
 void ReportReadNotices(const std::vector<std::string>& notices) {
   for (const std::string& notice : notices) std::fprintf(stderr, "%s\n", notice.c_str());
 }

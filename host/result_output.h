@@ -28,6 +28,11 @@ void ReportReadNotices(const std::vector<std::string>& notices);
 // texts shown as safe text.
 void WriteInformation(const std::string& plugin_path, const PluginEntryPoints& entry);
 
+// Where the table of `input` lies and which of its columns become runs, as
+// `sniff` shows it.
+void WriteTableShape(const std::string& input, const TableShape& shape, bool detected,
+                     const TextLayout& layout);
+
 // Writes the results of a run, one after another, in the form asked for.
 class ResultWriter {
  public:

@@ -239,6 +239,20 @@ ReadOutcome ReadCapture(const CaptureInput& input, SampleFormat format, const Te
                         kTextBlockSize, progress, runs);
 }
 
+ReadOutcome SniffCapture(const CaptureInput& input, const TextLayout& layout, TableShape& shape,
+                         bool& detected) {
+  int error = 0;
+  const InputFile file = OpenInput(input, error);
+  if (file == nullptr) return Unreadable(input.name, error);
+  std::string head(kTextBlockSize, '\0');
+  errno = 0;
+  head.resize(std::fread(head.data(), 1, head.size(), file.get()));
+  if (std::ferror(file.get()) != 0) return Unreadable(input.name, errno);
+  const bool whole_input = std::feof(file.get()) != 0;
+  if (!whole_input) head.resize(head.rfind('\n') + 1);  // no line cut short
+  return SniffTableShape(head, whole_input, input.name, layout, shape, detected);
+}
+
 std::vector<ReadOutcome> ReadAllCaptures(const std::vector<CaptureInput>& inputs,
                                          SampleFormat format, const TextLayout& layout, bool quiet,
                                          std::vector<NamedRun>& runs,

@@ -67,6 +67,12 @@ ReadOutcome ParseBinarySamples(std::string_view bytes, const std::string& name,
 ReadOutcome ReadCapture(const CaptureInput& input, SampleFormat format, const TextLayout& layout,
                         std::vector<SampleRun>& runs, const ReadProgress& progress = {});
 
+// Reads the head of one text input and decides the shape of its table as
+// ReadCapture would; `detected` says whether it was found by its shape
+// rather than read by its first line.
+ReadOutcome SniffCapture(const CaptureInput& input, const TextLayout& layout, TableShape& shape,
+                         bool& detected);
+
 struct NamedRun {
   std::string input;  // the input's name
   SampleRun run;

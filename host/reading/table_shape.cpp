@@ -8,7 +8,10 @@
 namespace fpi_host {
 namespace {
 
-enum class Cell : unsigned char { kEmpty, kNumber, kText };
+// kOtherNumber: text here, but a number read another way; no name.
+enum class Cell : unsigned char { kEmpty, kNumber, kText, kOtherNumber };
+
+bool IsText(Cell cell) { return cell == Cell::kText || cell == Cell::kOtherNumber; }
 
 struct Candidate {
   char separator;
@@ -30,7 +33,7 @@ struct CutLine {
   std::string_view text;
   bool marker = false;  // begins with ';', as instruments write their settings
   bool broken = false;  // a quote not closed on the line
-  bool miscut = false;  // a number with a separator stuck to it: another one cuts the line
+  bool miscut = false;  // a cell of numbers that another separator or mark reads
   std::vector<Cell> cells;
   std::size_t numbers = 0;
   std::size_t texts = 0;
@@ -74,14 +77,15 @@ std::vector<CutLine> CutHead(const std::vector<HeadLine>& head, const Candidate&
     cut.marker = line.text.front() == ';';
     cut.broken = ForEachField(line.text, candidate.separator, unquoted, [&](std::string_view f) {
                    cut.cells.push_back(Classify(f, candidate.decimal_comma));
-                   cut.miscut =
-                       cut.miscut || (cut.cells.back() == Cell::kText && IsMiscut(f, candidate));
+                   if (cut.cells.back() == Cell::kText && IsMiscut(f, candidate)) {
+                     cut.cells.back() = Cell::kOtherNumber;
+                     cut.miscut = true;
+                   }
                    return true;
                  }) != 0;
     cut.numbers =
         static_cast<std::size_t>(std::count(cut.cells.begin(), cut.cells.end(), Cell::kNumber));
-    cut.texts =
-        static_cast<std::size_t>(std::count(cut.cells.begin(), cut.cells.end(), Cell::kText));
+    cut.texts = static_cast<std::size_t>(std::count_if(cut.cells.begin(), cut.cells.end(), IsText));
     if (cut.numbers + cut.texts == 0 && !cut.broken) continue;
     lines.push_back(std::move(cut));
     line_numbers.push_back(line.number);
@@ -107,9 +111,11 @@ std::size_t FilledWidth(const CutLine& line) {
 // lines above the body.
 class ShapeFinder {
  public:
-  ShapeFinder(const std::vector<HeadLine>& head, const Candidate& candidate, char first_separator)
+  ShapeFinder(const std::vector<HeadLine>& head, const Candidate& candidate, char first_separator,
+              bool forced_decimal_comma)
       : candidate_(candidate),
         first_separator_(first_separator),
+        forced_decimal_comma_(forced_decimal_comma),
         lines_(CutHead(head, candidate, numbers_)) {}
 
   bool Find();
@@ -129,10 +135,12 @@ class ShapeFinder {
   bool IsBodyRow(const CutLine& line, const std::vector<bool>& samples) const;
   bool CanName(const CutLine& line) const;
   bool IsUnitsRow(const CutLine& line) const;
+  bool UnitsMatch(const CutLine& header, const CutLine& units) const;
   void FindHeader();
 
   Candidate candidate_;
-  char first_separator_;
+  char first_separator_;              // the table's first line shows, as a plain table's
+  bool forced_decimal_comma_;         // asked for, not seen
   std::vector<std::size_t> numbers_;  // of the lines, in the input
   std::vector<CutLine> lines_;
   TableShape shape_;
@@ -147,7 +155,7 @@ bool ShapeFinder::IsBodyRow(const CutLine& line, const std::vector<bool>& sample
   if (!IsRowLike(line)) return false;
   bool number = false;
   for (std::size_t c = 0; c < samples.size(); ++c) {
-    if (samples[c] && line.cells[c] == Cell::kText) return false;
+    if (samples[c] && IsText(line.cells[c])) return false;
     number = number || (samples[c] && line.cells[c] == Cell::kNumber);
   }
   return number;
@@ -171,7 +179,7 @@ bool ShapeFinder::Find() {
   for (std::size_t k = block + (n - block) / 2; k < n; ++k) {
     for (std::size_t c = 0; c < width; ++c) {
       steady_number[c] = steady_number[c] || lines_[k].cells[c] == Cell::kNumber;
-      steady_text[c] = steady_text[c] || lines_[k].cells[c] == Cell::kText;
+      steady_text[c] = steady_text[c] || IsText(lines_[k].cells[c]);
     }
   }
   std::vector<bool> samples(width);
@@ -184,7 +192,7 @@ bool ShapeFinder::Find() {
   for (std::size_t k = body_; k < n; ++k) {
     for (std::size_t c = 0; c < width; ++c) {
       body_number[c] = body_number[c] || lines_[k].cells[c] == Cell::kNumber;
-      body_text[c] = body_text[c] || lines_[k].cells[c] == Cell::kText;
+      body_text[c] = body_text[c] || IsText(lines_[k].cells[c]);
     }
   }
   shape_.uses.assign(width, ColumnUse::kUnused);
@@ -221,14 +229,19 @@ bool ShapeFinder::Find() {
   for (std::size_t k = body_; k < n; ++k) {
     for (std::size_t c = 0; c < width; ++c) {
       if (shape_.uses[c] == ColumnUse::kSamples && lines_[k].cells[c] == Cell::kNumber) ++score_;
-      if (shape_.uses[c] == ColumnUse::kText && lines_[k].cells[c] == Cell::kText) --score_;
+      if (shape_.uses[c] == ColumnUse::kText && IsText(lines_[k].cells[c])) --score_;
     }
   }
   return true;
 }
 
+// A header names the samples: text over one of their columns at least.
 bool ShapeFinder::CanName(const CutLine& line) const {
-  return !line.marker && !line.broken && line.texts > 0 && line.cells.size() > last_sample_;
+  if (line.marker || line.broken || line.cells.size() <= last_sample_) return false;
+  for (std::size_t c = 0; c < shape_.width; ++c) {
+    if (shape_.uses[c] == ColumnUse::kSamples && line.cells[c] == Cell::kText) return true;
+  }
+  return false;
 }
 
 bool ShapeFinder::IsUnitsRow(const CutLine& line) const {
@@ -243,10 +256,19 @@ bool ShapeFinder::IsUnitsRow(const CutLine& line) const {
   return true;
 }
 
-// The header is the line right above the body; a units row, as many cells
-// filled as the header, may stand between them. A line shaped like the
-// settings above it (as many cells filled) is one of them, not a header
-// over units.
+// A units row gives a unit to every column the header names, but to those
+// of the body that hold no samples.
+bool ShapeFinder::UnitsMatch(const CutLine& header, const CutLine& units) const {
+  for (std::size_t c = 0; c < FilledWidth(header); ++c) {
+    const bool unitless = c < shape_.width && shape_.uses[c] != ColumnUse::kSamples;
+    if (c >= units.cells.size() || (units.cells[c] == Cell::kEmpty && !unitless)) return false;
+  }
+  return true;
+}
+
+// The header is the line right above the body; a units row may stand
+// between them. A line shaped like the settings above it (as many cells
+// filled) is one of them, not a header over units.
 void ShapeFinder::FindHeader() {
   if (body_ == 0) return;
   const std::size_t above = body_ - 1;
@@ -256,11 +278,17 @@ void ShapeFinder::FindHeader() {
     const auto markers =
         std::count_if(lines_.begin(), lines_.begin() + static_cast<std::ptrdiff_t>(body_),
                       [](const CutLine& l) { return l.marker; });
-    if (markers == 1 && !line.broken && line.cells.size() == shape_.width) header_ = above;
+    char separator = kWhiteSpace;
+    const bool as_ever = ChooseSeparator(line.text, forced_decimal_comma_, separator) &&
+                         separator == candidate_.separator &&
+                         candidate_.decimal_comma == forced_decimal_comma_;
+    if (markers == 1 && as_ever && !line.broken && line.cells.size() == shape_.width) {
+      header_ = above;
+    }
     return;
   }
   if (above > 0 && IsUnitsRow(line) && CanName(lines_[above - 1]) &&
-      FilledWidth(lines_[above - 1]) == FilledWidth(line)) {
+      UnitsMatch(lines_[above - 1], line)) {
     const std::size_t header = above - 1;
     if (header == 0 || lines_[header - 1].marker ||
         FilledWidth(lines_[header - 1]) != FilledWidth(lines_[header])) {
@@ -317,9 +345,11 @@ std::optional<TableShape> DetectTableShape(const std::vector<HeadLine>& head, bo
   bool best_fits = false;
   for (const Candidate& candidate : kCandidates) {
     const auto separator = static_cast<unsigned char>(candidate.separator);
-    if (candidate.decimal_comma != decimal_comma && (decimal_comma || !has[','])) continue;
+    if (candidate.decimal_comma != decimal_comma &&
+        (decimal_comma || !has[static_cast<unsigned char>(',')]))
+      continue;
     if (separator != kWhiteSpace && !has[separator]) continue;
-    ShapeFinder finder(head, candidate, first_separator);
+    ShapeFinder finder(head, candidate, first_separator, decimal_comma);
     if (!finder.Find()) continue;
     const bool wins = !best || finder.Score() > best_score ||
                       (finder.Score() == best_score && finder.HeaderFits() && !best_fits);

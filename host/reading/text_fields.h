@@ -27,7 +27,9 @@ inline bool IsBlank(char c) {
 
 // Padding within a line whose fields `separator` parts: a tab that separates
 // is not padding.
-inline bool IsPadding(char c, char separator) { return IsBlank(c) && c != separator; }
+inline bool IsPadding(char c, char separator) {
+  return IsBlank(c) && (c != separator || separator == kWhiteSpace);
+}
 
 std::string_view TrimBlanks(std::string_view text);
 

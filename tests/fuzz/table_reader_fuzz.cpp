@@ -7,6 +7,7 @@
 //
 // Input: the first byte picks the mode (bits 0-1) and the lines to skip
 // (bits 2-3); the rest is the input.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -47,7 +48,8 @@ std::string Quoted(const std::string& field) {
 
 // The runs as a table the reader reads back into the same runs: one number
 // a line for a single run, else a header of the names, quoted, and one row
-// per sample, every other number quoted too.
+// per sample, every other number quoted too, a shorter run's cells left
+// empty below its end.
 std::string WriteTable(const std::vector<fpi_host::SampleRun>& runs, bool decimal_comma) {
   const char separator = decimal_comma ? ';' : ',';
   std::string text;
@@ -58,10 +60,12 @@ std::string WriteTable(const std::vector<fpi_host::SampleRun>& runs, bool decima
     }
     text += '\n';
   }
-  const std::size_t rows = runs.empty() ? 0 : runs.front().Size();
+  std::size_t rows = 0;
+  for (const fpi_host::SampleRun& run : runs) rows = std::max(rows, run.Size());
   for (std::size_t row = 0; row < rows; ++row) {
     for (std::size_t column = 0; column < runs.size(); ++column) {
       if (column > 0) text += separator;
+      if (row >= runs[column].Size()) continue;
       const std::string number = NumberText(runs[column].Data()[row], decimal_comma);
       text += (row + column) % 2 == 0 ? number : Quoted(number);
     }
@@ -120,9 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   FUZZ_CHECK(!runs.empty());
-  for (const fpi_host::SampleRun& run : runs) {
-    FUZZ_CHECK(run.Size() != 0 && run.Size() == runs.front().Size());
-  }
+  for (const fpi_host::SampleRun& run : runs) FUZZ_CHECK(run.Size() != 0);
 
   layout.skip_lines = 0;
   std::vector<fpi_host::SampleRun> again;

@@ -49,6 +49,9 @@ TEST(CommandLine, UsageErrorsAreRequestsOfNothing) {
       {"check", "--time-limit", "3601", "p.fpi"},
       {"check", "--junit", "p.fpi"},
       {"check", "--column", "1", "p.fpi"},
+      {"sniff", "-", "-"},
+      {"sniff", "--skip", "x"},
+      {"sniff", "--csv"},
   };
   for (const std::vector<std::string>& arguments : usage_errors) {
     SCOPED_TRACE(Arguments(arguments));

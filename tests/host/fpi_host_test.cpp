@@ -340,6 +340,21 @@ TEST(FpiHostInfo, ShowsAnUnavailableFunctionAsSuch) {
   EXPECT_NE(result.out.find("\nAvailable:       no\n"), std::string::npos) << result.out;
 }
 
+// What sniff shows is what run reads: the same columns become runs.
+TEST(FpiHostSniff, ShowsWhereTheTableIsAndWhichColumnsBecomeRuns) {
+  const std::string text = "Model,X1\nRate,1e6\nt,v,note,\n(s),(V),,\n0,1,a,\n1,,b,\n";
+  const ChildResult sniff = RunHost({"sniff", "-"}, text);
+  EXPECT_EQ(sniff.exit_status, 0) << sniff.err;
+  EXPECT_EQ(sniff.out,
+            "==> <stdin> <==\nfound      by the table's shape in the head\nseparator  ','\n"
+            "decimal    '.'\nheader     line 3\nunits      line 4\nbody       from line 5\n"
+            "runs       1 't (s)', 2 'v (V)'\nleft out   3 'note' (text), 4 (empty or settings)\n");
+  const ChildResult run = RunHost({"run", "--csv", kPlugin}, text);
+  EXPECT_EQ(run.err, "<stdin>: left out, holding text: 'note'\n");
+  EXPECT_NE(run.out.find("\n<stdin>,t (s),2,"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\n<stdin>,v (V),1,"), std::string::npos) << run.out;
+}
+
 struct Failure {
   const char* what;
   std::vector<std::string> arguments;

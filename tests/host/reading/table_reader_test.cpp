@@ -257,6 +257,12 @@ TEST(ParseTextRuns, ReadsEveryColumnAsARun) {
        "0\t-0,131\r\r\n0,1001\t-0,162\r\r\n",
        {},
        {{"DEF=\"Zeit\" t / s", {0, 0.1001}}, {"Weg s / m", {-0.131, -0.162}}}},
+      {"NUL bytes between blank-separated fields",
+       "1\0 2\n\0"
+       "3 \0"
+       "4\n"s,
+       {},
+       {{"column 1", {1, 3}}, {"column 2", {2, 4}}}},
       {"NUL bytes before the fields, decimal commas",
        "\0\0Time;Channel 1\n\0\0"
        "0,5; 1,25\n\0\0"
