@@ -12,6 +12,7 @@
 
 #include "mapped_file.h"
 #include "terminal.h"
+#include "text_fields.h"
 
 namespace fpi_host {
 namespace {
@@ -77,7 +78,7 @@ std::size_t CountLines(const CaptureInput& input, std::FILE* file) {
   std::size_t lines = 1;
   std::size_t count = 0;
   while ((count = std::fread(block.data(), 1, block.size(), file)) > 0) {
-    lines += static_cast<std::size_t>(std::count(block.data(), block.data() + count, '\n'));
+    lines += CountLineEnds(block.data(), count);
   }
   const bool read = std::ferror(file) == 0;
   std::rewind(file);  // also clears the error, for the reading to find again

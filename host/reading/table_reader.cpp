@@ -32,6 +32,9 @@ TableReader::TableReader(std::string name, TextLayout layout, std::size_t line_c
 ReadOutcome TableReader::ReadLines(std::string_view text) {
   std::size_t position = 0;
   while (position < text.size()) {
+    if (decided_) {
+      return rows_.ReadLines(text.substr(position), number_) ? ReadOutcome() : rows_.Fault();
+    }
     std::size_t end = text.find('\n', position);
     if (end == std::string_view::npos) end = text.size();
     std::string_view line = text.substr(position, end - position);
@@ -42,17 +45,15 @@ ReadOutcome TableReader::ReadLines(std::string_view text) {
     if (number_ <= layout_.skip_lines) continue;
     line = TrimBlanks(WithoutComment(line));
     if (line.empty()) continue;
-    if (!decided_) {
-      ReadOutcome outcome = ExpectLine(line.size());
-      if (outcome.status != ReadStatus::kOk) return outcome;
-    }
+    ReadOutcome outcome = ExpectLine(line.size());
+    if (outcome.status != ReadStatus::kOk) return outcome;
     if (decided_) {
       if (!rows_.ReadRow(line, number_)) return rows_.Fault();
       continue;
     }
     KeepInHead(line, number_);
     if (head_has_table_line_ && head_numbers_.size() >= kHeadLines) {
-      ReadOutcome outcome = DecideShape(false);
+      outcome = DecideShape(false);
       if (outcome.status != ReadStatus::kOk) return outcome;
     }
   }
@@ -267,8 +268,7 @@ ReadOutcome TableReader::Finish(std::vector<SampleRun>& runs) {
 ReadOutcome ParseTextRuns(std::string_view text, const std::string& name, const TextLayout& layout,
                           std::vector<SampleRun>& runs) {
   runs.clear();
-  const std::size_t lines =
-      static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+  const std::size_t lines = CountLineEnds(text.data(), text.size()) + 1;
   TableReader reader(name, layout, lines);
   ReadOutcome outcome = reader.ReadLines(text);
   return outcome.status != ReadStatus::kOk ? outcome : reader.Finish(runs);

@@ -27,7 +27,12 @@ class TableRows {
 
   // Room for `rows` rows, taken at once.
   void Reserve(std::size_t rows);
-  // Reads one row; false when it holds a fault, which Fault() then says.
+  // Reads the lines of `text` as rows, the first of them line `number` + 1;
+  // `number` ends as the last one's. Every '\n' ends a line, and what
+  // follows the last is one if it is not blank. False at the first fault,
+  // which Fault() then says.
+  bool ReadLines(std::string_view text, std::size_t& number);
+  // Reads one row, its comment and padding taken off; false at a fault.
   bool ReadRow(std::string_view line, std::size_t number);
   const ReadOutcome& Fault() const noexcept { return fault_; }
 
@@ -50,7 +55,12 @@ class TableRows {
   ReadOutcome fault_;
   std::vector<std::vector<double>> columns_;
   std::vector<std::size_t> empty_cells_;
-  std::string unquoted_;  // a quoted field, its quotes undone
+  std::string unquoted_;            // a quoted field, its quotes undone
+  std::vector<double> row_values_;  // of the row read, until it is known to be whole
+  std::vector<unsigned char> row_filled_;
+
+  enum class Quick { kRow, kBlank, kAskReadRow };
+  Quick ReadPlainRow(const char*& position, const char* end);
 };
 
 // "NAME:LINE: WHAT", the message of a fault on one line.

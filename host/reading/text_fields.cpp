@@ -25,6 +25,14 @@ std::string_view WithoutComment(std::string_view line) {
   return line;
 }
 
+TokenValue ParseNumberExactly(std::string_view token, double& value) {
+  const char* const end = token.data() + token.size();
+  const std::from_chars_result result = std::from_chars(token.data(), end, value);
+  if (result.ptr != end) return TokenValue::kNotANumber;
+  if (result.ec == std::errc::result_out_of_range) return TokenValue::kOutOfRange;
+  return result.ec == std::errc() ? TokenValue::kNumber : TokenValue::kNotANumber;
+}
+
 TokenValue ParseDecimalCommaNumber(std::string_view token, double& value) {
   if (token.find('.') != std::string_view::npos) return TokenValue::kNotANumber;
   if (token.find(',') == std::string_view::npos) return ParseNumber(token, value);
