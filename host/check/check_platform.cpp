@@ -10,7 +10,6 @@
 #include <windows.h>
 #else
 #include <cstdio>
-#include <thread>
 
 #include <dirent.h>
 #include <dlfcn.h>
@@ -41,21 +40,6 @@ constexpr bool kUnderSanitizer = false;
 }  // namespace
 
 #if defined(_WIN32)
-
-namespace {
-
-struct ThreadTask {
-  const std::function<void(int)>* body;
-  int index;
-};
-
-DWORD WINAPI RunThreadTask(void* argument) {
-  const ThreadTask& task = *static_cast<const ThreadTask*>(argument);
-  (*task.body)(task.index);
-  return 0;
-}
-
-}  // namespace
 
 bool IsLibraryResident(const char* path) {
   char full_path[MAX_PATH];
@@ -94,21 +78,6 @@ std::optional<std::size_t> OpenHandleCount() {
   DWORD count = 0;
   if (GetProcessHandleCount(GetCurrentProcess(), &count) == 0 || count == 0) return std::nullopt;
   return count;
-}
-
-void RunOnThreads(int count, const std::function<void(int)>& body) {
-  std::vector<ThreadTask> tasks;
-  for (int i = 0; i < count; ++i) tasks.push_back({&body, i});
-  std::vector<HANDLE> threads;
-  for (ThreadTask& task : tasks) {
-    const HANDLE thread = CreateThread(nullptr, 0, RunThreadTask, &task, 0, nullptr);
-    if (thread == nullptr) std::abort();
-    threads.push_back(thread);
-  }
-  for (const HANDLE thread : threads) {
-    WaitForSingleObject(thread, INFINITE);
-    CloseHandle(thread);
-  }
 }
 
 #if defined(__i386__)
@@ -187,13 +156,6 @@ std::optional<std::size_t> OpenHandleCount() {
   }
   closedir(directory);
   return count;
-}
-
-void RunOnThreads(int count, const std::function<void(int)>& body) {
-  std::vector<std::thread> threads;
-  threads.reserve(static_cast<std::size_t>(count));
-  for (int i = 0; i < count; ++i) threads.emplace_back(body, i);
-  for (std::thread& thread : threads) thread.join();
 }
 
 #endif

@@ -1,8 +1,8 @@
 // check_platform: what the conformance checks need of the operating system,
 // one implementation per platform: whether a library is still in the
-// process, the heap, memory and handles the process holds, threads (the Windows
-// builds' thread model has no std::thread), and on 32-bit Windows a call
-// with the stack pointer off its usual alignment.
+// process, the heap, memory and handles the process holds, and on 32-bit
+// Windows a call with the stack pointer off its usual alignment (threads
+// are common/threads').
 //
 // Must not know what a plug-in is or decide what a check concludes: it
 // only gives the checks their tools and measures.
@@ -31,10 +31,6 @@ std::optional<std::size_t> PrivateMemoryBytes();
 // Handles (file descriptors on POSIX) the process holds open, or nothing
 // where the system does not say.
 std::optional<std::size_t> OpenHandleCount();
-
-// Runs body(0) ... body(count - 1) at the same time, each on a thread of its
-// own, and returns when all have finished.
-void RunOnThreads(int count, const std::function<void(int)>& body);
 
 #if defined(_WIN32) && defined(__i386__)
 // Calls `function` with the 4-byte argument slots `args` (first argument

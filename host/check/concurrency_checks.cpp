@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "conformance_check.h"
+#include "threads.h"
 
 namespace fpi_host {
 namespace {

@@ -1,14 +1,14 @@
 // What the plug-in tests need of the operating system, one implementation
 // per platform, so that the test bodies are the same everywhere: runs far
 // larger than memory here; guard pages, whether a library is still loaded,
-// how much heap is in use and threads from the host's checks, which need
-// them too.
+// how much heap is in use and threads from the host, which needs them too.
 #pragma once
 
 #include <cstddef>
 
 #include "check_platform.h"
 #include "guarded_pages.h"
+#include "threads.h"
 
 namespace plug_in_test {
 
