@@ -108,9 +108,10 @@ const fpi_host::PluginEntryPoints* BenchedPlugin(benchmark::State& state) {
 // a time, its lines counted first. False, the benchmark stopped, unless
 // they hold `samples` in all.
 bool ReadTextCapture(benchmark::State& state, const std::string& path, std::size_t samples,
-                     std::vector<fpi_host::SampleRun>& runs) {
-  const fpi_host::ReadOutcome outcome = fpi_host::ReadCapture(
-      fpi_host::CaptureInput(path), fpi_host::SampleFormat::kText, fpi_host::TextLayout(), runs);
+                     std::vector<fpi_host::SampleRun>& runs, std::size_t threads = 1) {
+  const fpi_host::ReadOutcome outcome =
+      fpi_host::ReadCapture(fpi_host::CaptureInput(path), fpi_host::SampleFormat::kText,
+                            fpi_host::TextLayout(), runs, {}, threads);
   std::size_t count = 0;
   for (const fpi_host::SampleRun& run : runs) count += run.Size();
   if (outcome.status == fpi_host::ReadStatus::kOk && count == samples) return true;
@@ -134,9 +135,9 @@ void BM_StreamTenMillionFromFile(benchmark::State& state) {
 BENCHMARK(BM_StreamTenMillionFromFile)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // A two-channel capture as a logger exports it, time and volts in 5 million
-// rows (125 MB), read as fpi_host reads a file and each column computed by
-// the plug-in. Target: no slower than a bare read and std::from_chars loop,
-// about 0.35 s here.
+// rows (125 MB), read as fpi_host reads a file on as many threads as the
+// argument says, and each column computed by the plug-in. Targets in
+// docs/performance.md.
 void BM_TwoColumnCsvEndToEnd(benchmark::State& state) {
   const fpi_host::PluginEntryPoints* const plugin = BenchedPlugin(state);
   if (plugin == nullptr) return;
@@ -152,7 +153,10 @@ void BM_TwoColumnCsvEndToEnd(benchmark::State& state) {
   fpi_host::OutputBuffer buffer;
   for (auto _ : state) {
     std::vector<fpi_host::SampleRun> runs;
-    if (!ReadTextCapture(state, file.Path(), kSampleCount, runs)) break;
+    if (!ReadTextCapture(state, file.Path(), kSampleCount, runs,
+                         static_cast<std::size_t>(state.range(0)))) {
+      break;
+    }
     for (const fpi_host::SampleRun& run : runs) {
       benchmark::DoNotOptimize(
           fpi_host::Execute(*plugin, run.Data(), run.Data() + run.Size(), buffer).record);
@@ -160,7 +164,13 @@ void BM_TwoColumnCsvEndToEnd(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kSampleCount);
 }
-BENCHMARK(BM_TwoColumnCsvEndToEnd)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+BENCHMARK(BM_TwoColumnCsvEndToEnd)
+    ->Arg(1)
+    ->Arg(2)
+    ->ArgName("threads")
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0)
+    ->UseRealTime();
 
 // Anonymous memory of this process in kB (Linux; 0 elsewhere): a mapped
 // file's pages are not in it, a copy of them would be.

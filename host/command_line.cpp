@@ -11,6 +11,7 @@
 
 #include "display_text.h"
 #include "fpi_version.h"
+#include "threads.h"
 
 namespace fpi_host {
 namespace {
@@ -107,6 +108,16 @@ std::string CheckLineCount(const std::string& text) {
   return ReadWholeNumber(text, count) ? "" : "needs a number of lines, not '" + text + "'";
 }
 
+// More threads than this only wait on one another.
+constexpr std::size_t kMostThreads = 256;
+
+std::string CheckThreads(const std::string& text) {
+  std::size_t threads = 0;
+  if (ReadWholeNumber(text, threads) && threads >= 1 && threads <= kMostThreads) return "";
+  return "needs a number of threads from 1 to " + std::to_string(kMostThreads) + ", not '" + text +
+         "'";
+}
+
 std::string CheckSeconds(const std::string& text) {
   std::size_t seconds = 0;
   if (ReadWholeNumber(text, seconds) && seconds >= 1 && seconds <= 3600) return "";
@@ -134,6 +145,7 @@ struct Parser {
   CheckRequest check_request;
   std::string time_limit = "30";
   std::string skip_lines = "0";
+  std::string threads;                     // none: the cores this process may use
   std::vector<std::string> run_arguments;  // PLUGIN [FILE...]
   bool csv = false;
   bool binary = false;
@@ -174,6 +186,12 @@ struct Parser {
     run->add_flag("--raw", raw, "write the plug-in's report bytes unchanged instead of UTF-8")
         ->group(kTables);
     run->add_flag("--quiet", run_request.quiet, "show no progress while reading")->group(kTables);
+    run->add_option("--threads", threads,
+                    "read text on N threads (default: the cores this process may use)")
+        ->type_name("N")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
+        ->check(CLI::Validator(CheckThreads, "", "threads"))
+        ->group(kTables);
     run->add_option("PLUGIN FILE", run_arguments)->group("");
 
     check = app.add_subcommand("check", "check the plug-in against the interface's rules");
@@ -240,6 +258,8 @@ struct Parser {
     request.form = csv ? ResultForm::kCsv : ResultForm::kReports;
     std::from_chars(skip_lines.data(), skip_lines.data() + skip_lines.size(),
                     request.layout.skip_lines);
+    request.threads = UsableCores();
+    ReadWholeNumber(threads, request.threads);
     if (run_arguments.empty()) return UsageError{"run needs a PLUGIN"};
     request.plugin = run_arguments.front();
     request.inputs.assign(run_arguments.begin() + 1, run_arguments.end());

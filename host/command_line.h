@@ -42,6 +42,7 @@ struct RunRequest {
   ReportEncoding encoding = ReportEncoding::kUtf8;
   ResultForm form = ResultForm::kReports;
   bool quiet = false;
+  std::size_t threads = 1;  // that read text
 };
 
 // Where the table of each input lies, as `run` would read it.

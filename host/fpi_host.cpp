@@ -47,8 +47,9 @@ int RunPlugin(const RunRequest& request) {
   }
   std::vector<NamedRun> runs;
   std::vector<std::string> notices;
-  const std::vector<ReadOutcome> failures = ReadAllCaptures(
-      ResolveInputs(request.inputs), request.format, request.layout, request.quiet, runs, notices);
+  const std::vector<ReadOutcome> failures =
+      ReadAllCaptures(ResolveInputs(request.inputs), request.format, request.layout,
+                      request.threads, request.quiet, runs, notices);
   if (!failures.empty()) return ReportReadFailures(failures);
   if (!request.quiet) ReportReadNotices(notices);
 

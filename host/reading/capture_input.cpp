@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "mapped_file.h"
+#include "parallel_rows.h"
 #include "terminal.h"
 #include "text_fields.h"
 
@@ -186,16 +187,19 @@ std::vector<CaptureInput> ResolveInputs(const std::vector<std::string>& argument
 }
 
 ReadOutcome StreamTextRuns(std::FILE* file, const std::string& name, const TextLayout& layout,
-                           std::size_t line_count, std::size_t block_size,
+                           std::size_t line_count, const TextReading& reading,
                            const ReadProgress& progress, std::vector<SampleRun>& runs) {
   runs.clear();
-  TableReader reader(name, layout, line_count);
+  TableReader reader(name, layout, line_count, reading.head_lines);
   const auto read = [&] {
-    std::vector<char> block(std::max<std::size_t>(block_size, 1));
+    std::vector<char> block(std::max<std::size_t>(reading.block_size, 1));
     std::size_t carried = 0;  // the start of a line whose end is still to come
     std::uint64_t bytes_read = 0;
     std::size_t count = 0;
     errno = 0;
+    // Past the head, a table of rows is read on every thread asked for; a
+    // --flat one stays on this one, its rows of any width in one run.
+    const bool on_threads = reading.threads > 1 && !layout.flat;
     while ((count = std::fread(block.data() + carried, 1, block.size() - carried, file)) > 0) {
       bytes_read += count;
       if (progress) progress(bytes_read);
@@ -213,6 +217,12 @@ ReadOutcome StreamTextRuns(std::FILE* file, const std::string& name, const TextL
                   block.begin() + static_cast<std::ptrdiff_t>(filled), block.begin());
         carried = filled - lines_end;
       }
+      if (on_threads && reader.Decided()) {
+        ReadOutcome outcome =
+            ReadRowsOnThreads(file, std::string(block.data(), carried), reader, reading.threads - 1,
+                              reading.block_size, bytes_read, progress);
+        return outcome.status != ReadStatus::kOk ? outcome : reader.Finish(runs);
+      }
       // A line longer than a block makes the block grow to hold it.
       if (carried == block.size()) {
         ReadOutcome outcome = reader.ExpectLine(carried);
@@ -229,15 +239,61 @@ ReadOutcome StreamTextRuns(std::FILE* file, const std::string& name, const TextL
   return outcome;
 }
 
+// A text file mapped in place, read on `threads` threads: its lines counted
+// a stretch at a time, each given back once counted, then its head read
+// here until the table's shape is decided, and its rows past the head on
+// the threads, as views of the mapping.
+ReadOutcome ReadMappedText(const MappedFile& mapping, const std::string& name,
+                           const TextLayout& layout, std::size_t threads,
+                           const ReadProgress& progress, std::vector<SampleRun>& runs) {
+  std::size_t lines = 1;
+  for (std::size_t offset = 0; offset < mapping.Size(); offset += kMappedStretch) {
+    const std::size_t length = std::min(kMappedStretch, mapping.Size() - offset);
+    mapping.Prefetch(offset, length);
+    lines += CountLineEnds(mapping.Data() + offset, length);
+    mapping.Release(offset, length);
+  }
+  TableReader reader(name, layout, lines);
+  const auto read = [&] {
+    const std::string_view text(mapping.Data(), mapping.Size());
+    std::size_t offset = 0;
+    while (offset < text.size() && !reader.Decided()) {
+      const std::size_t line_end =
+          text.find('\n', std::min(offset + kTextBlockSize, text.size()) - 1);
+      const std::size_t next = line_end == text.npos ? text.size() : line_end + 1;
+      ReadOutcome outcome = reader.ReadLines(text.substr(offset, next - offset));
+      if (outcome.status != ReadStatus::kOk) return outcome;
+      offset = next;
+      if (progress) progress(offset);
+    }
+    if (offset < text.size()) {
+      ReadOutcome outcome =
+          ReadRowsOnThreads(mapping, offset, reader, threads - 1, kTextBlockSize, progress);
+      if (outcome.status != ReadStatus::kOk) return outcome;
+    }
+    return reader.Finish(runs);
+  };
+  ReadOutcome outcome = WithinMemory(name, read, [&] { return reader.SampleCount(); });
+  if (outcome.status == ReadStatus::kOutOfMemory) runs.clear();
+  return outcome;
+}
+
 ReadOutcome ReadCapture(const CaptureInput& input, SampleFormat format, const TextLayout& layout,
-                        std::vector<SampleRun>& runs, const ReadProgress& progress) {
+                        std::vector<SampleRun>& runs, const ReadProgress& progress,
+                        std::size_t threads) {
   runs.clear();
   if (format == SampleFormat::kBinary) return ReadBinaryRun(input, progress, runs);
+  MappedFile mapping;
+  if (threads > 1 && !layout.flat && input.is_regular_file && mapping.Map(input.path)) {
+    return ReadMappedText(mapping, input.name, layout, threads, progress, runs);
+  }
   int error = 0;
   const InputFile file = OpenInput(input, error);
   if (file == nullptr) return Unreadable(input.name, error);
-  return StreamTextRuns(file.get(), input.name, layout, CountLines(input, file.get()),
-                        kTextBlockSize, progress, runs);
+  TextReading reading;
+  reading.threads = threads;
+  return StreamTextRuns(file.get(), input.name, layout, CountLines(input, file.get()), reading,
+                        progress, runs);
 }
 
 ReadOutcome SniffCapture(const CaptureInput& input, const TextLayout& layout, TableShape& shape,
@@ -255,7 +311,8 @@ ReadOutcome SniffCapture(const CaptureInput& input, const TextLayout& layout, Ta
 }
 
 std::vector<ReadOutcome> ReadAllCaptures(const std::vector<CaptureInput>& inputs,
-                                         SampleFormat format, const TextLayout& layout, bool quiet,
+                                         SampleFormat format, const TextLayout& layout,
+                                         std::size_t threads, bool quiet,
                                          std::vector<NamedRun>& runs,
                                          std::vector<std::string>& notices) {
   std::uint64_t total_bytes = 0;
@@ -270,8 +327,8 @@ std::vector<ReadOutcome> ReadAllCaptures(const std::vector<CaptureInput>& inputs
   std::vector<SampleRun> input_runs;
   for (const CaptureInput& input : inputs) {
     progress.Start(input.name, input.size);
-    ReadOutcome outcome =
-        ReadCapture(input, format, layout, input_runs, show_progress ? report : ReadProgress());
+    ReadOutcome outcome = ReadCapture(input, format, layout, input_runs,
+                                      show_progress ? report : ReadProgress(), threads);
     progress.Clear();
     std::size_t samples = 0;
     for (const SampleRun& run : input_runs) samples += run.Size();

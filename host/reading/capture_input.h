@@ -42,17 +42,22 @@ bool NamesStandardInput(const std::string& argument);
 // The inputs of `arguments`; none means standard input.
 std::vector<CaptureInput> ResolveInputs(const std::vector<std::string>& arguments);
 
-// Told, now and then, how many bytes of the input have been read.
-using ReadProgress = std::function<void(std::uint64_t bytes_read)>;
-
 // About how much text is read and parsed at a time.
 inline constexpr std::size_t kTextBlockSize = std::size_t{1} << 20;
 
-// Reads text from `file` a block of `block_size` bytes at a time into the
-// runs of its table; `line_count`, when not 0, is how many lines the input
-// holds, so that the runs are allocated once.
+// How text is read: a block of `block_size` bytes at a time, on `threads`
+// threads past the head of `head_lines` lines from which the table's shape
+// is decided (1: all on this one, as the input comes).
+struct TextReading {
+  std::size_t block_size = kTextBlockSize;
+  std::size_t threads = 1;
+  std::size_t head_lines = kHeadLines;
+};
+
+// Reads text from `file` into the runs of its table; `line_count`, when not
+// 0, is how many lines the input holds, so that the runs are allocated once.
 ReadOutcome StreamTextRuns(std::FILE* file, const std::string& name, const TextLayout& layout,
-                           std::size_t line_count, std::size_t block_size,
+                           std::size_t line_count, const TextReading& reading,
                            const ReadProgress& progress, std::vector<SampleRun>& runs);
 
 // Appends the little-endian doubles of `bytes` to `samples`; a size that is
@@ -60,12 +65,14 @@ ReadOutcome StreamTextRuns(std::FILE* file, const std::string& name, const TextL
 ReadOutcome ParseBinarySamples(std::string_view bytes, const std::string& name,
                                std::vector<double>& samples);
 
-// Reads one input into `runs`; binary input ignores `layout` and is one
-// run, which must not be empty. An input that cannot be opened is
-// kUnreadable with the system's reason; samples beyond the memory to be had
-// are kOutOfMemory, "NAME: not enough memory after N samples".
+// Reads one input into `runs`, text on `threads` threads; binary input
+// ignores `layout` and is one run, which must not be empty. An input that
+// cannot be opened is kUnreadable with the system's reason; samples beyond
+// the memory to be had are kOutOfMemory, "NAME: not enough memory after N
+// samples".
 ReadOutcome ReadCapture(const CaptureInput& input, SampleFormat format, const TextLayout& layout,
-                        std::vector<SampleRun>& runs, const ReadProgress& progress = {});
+                        std::vector<SampleRun>& runs, const ReadProgress& progress = {},
+                        std::size_t threads = 1);
 
 // Reads the head of one text input and decides the shape of its table as
 // ReadCapture would; `detected` says whether it was found by its shape
@@ -84,7 +91,8 @@ struct NamedRun {
 // On a terminal, unless `quiet`, large inputs show their progress on
 // standard error.
 std::vector<ReadOutcome> ReadAllCaptures(const std::vector<CaptureInput>& inputs,
-                                         SampleFormat format, const TextLayout& layout, bool quiet,
+                                         SampleFormat format, const TextLayout& layout,
+                                         std::size_t threads, bool quiet,
                                          std::vector<NamedRun>& runs,
                                          std::vector<std::string>& notices);
 

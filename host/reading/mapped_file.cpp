@@ -61,6 +61,14 @@ void MappedFile::Prefetch(std::size_t offset, std::size_t length) const noexcept
   for (std::size_t i = offset; i < offset + length; i += kPageSize) static_cast<void>(bytes[i]);
 }
 
+// Pages that are not locked leave the working set when unlocked, which is
+// what a release asks; the call says they were not locked, as expected.
+void MappedFile::Release(std::size_t offset, std::size_t length) const noexcept {
+  if (offset >= size_) return;
+  if (length > size_ - offset) length = size_ - offset;
+  VirtualUnlock(const_cast<char*>(data_) + offset, length);
+}
+
 #else
 
 bool MappedFile::Map(const std::string& path) {
@@ -104,6 +112,15 @@ void MappedFile::Prefetch(std::size_t offset, std::size_t length) const noexcept
 #endif
   volatile const char* const bytes = data_;
   for (std::size_t i = start; i < offset + length; i += kPageSize) static_cast<void>(bytes[i]);
+}
+
+void MappedFile::Release(std::size_t offset, std::size_t length) const noexcept {
+  if (offset >= size_) return;
+  if (length > size_ - offset) length = size_ - offset;
+  // Whole pages only: the ones at either end may hold the neighbours' lines.
+  const std::size_t first = (offset + kPageSize - 1) / kPageSize * kPageSize;
+  const std::size_t last = (offset + length) / kPageSize * kPageSize;
+  if (first < last) madvise(const_cast<char*>(data_) + first, last - first, MADV_DONTNEED);
 }
 
 #endif

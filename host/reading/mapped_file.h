@@ -29,6 +29,11 @@ class MappedFile {
   // cold file takes to come from the disk can be shown as reading.
   void Prefetch(std::size_t offset, std::size_t length) const noexcept;
 
+  // Lets the system take back the pages of [offset, offset + length) that
+  // are read and done with: they stay mapped, to be read again from the
+  // file if asked for, but no longer count as the process's memory.
+  void Release(std::size_t offset, std::size_t length) const noexcept;
+
   void Unmap() noexcept;
 
  private:

@@ -2,6 +2,8 @@
 // say why, shared by every reader of inputs.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -19,6 +21,9 @@ struct ReadOutcome {
   std::string message;  // why, naming the input, in one line; empty when kOk
   std::string notice;   // when kOk: what the reading left out, a line for standard error
 };
+
+// Told, now and then, how many bytes of the input have been read.
+using ReadProgress = std::function<void(std::uint64_t bytes_read)>;
 
 // The messages of faults that the input as a whole shows.
 inline ReadOutcome BadData(std::string message) {

@@ -15,7 +15,6 @@ constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 // How much of the input the shape is decided from: enough for a long
 // preamble and many rows below it, little enough to cost nothing.
 constexpr std::size_t kHeadBytes = std::size_t{256} << 10;
-constexpr std::size_t kHeadLines = 4096;
 
 // What cannot be placed: the head holds no number at all.
 ReadOutcome NoTable(const std::string& name, const std::vector<HeadLine>& head) {
@@ -26,8 +25,12 @@ ReadOutcome NoTable(const std::string& name, const std::vector<HeadLine>& head) 
 
 }  // namespace
 
-TableReader::TableReader(std::string name, TextLayout layout, std::size_t line_count)
-    : name_(std::move(name)), layout_(std::move(layout)), line_count_(line_count) {}
+TableReader::TableReader(std::string name, TextLayout layout, std::size_t line_count,
+                         std::size_t head_lines)
+    : name_(std::move(name)),
+      layout_(std::move(layout)),
+      line_count_(line_count),
+      head_lines_(std::max<std::size_t>(head_lines, 1)) {}
 
 ReadOutcome TableReader::ReadLines(std::string_view text) {
   std::size_t position = 0;
@@ -52,7 +55,7 @@ ReadOutcome TableReader::ReadLines(std::string_view text) {
       continue;
     }
     KeepInHead(line, number_);
-    if (head_has_table_line_ && head_numbers_.size() >= kHeadLines) {
+    if (head_has_table_line_ && head_numbers_.size() >= head_lines_) {
       outcome = DecideShape(false);
       if (outcome.status != ReadStatus::kOk) return outcome;
     }
@@ -66,7 +69,7 @@ ReadOutcome TableReader::ReadLines(std::string_view text) {
 void TableReader::KeepInHead(std::string_view line, std::size_t number) {
   const bool setting = line.front() == ';';
   head_has_table_line_ = head_has_table_line_ || !setting;
-  if (setting && head_numbers_.size() >= kHeadLines) {
+  if (setting && head_numbers_.size() >= head_lines_) {
     ++preamble_lines_;
     return;
   }

@@ -80,12 +80,18 @@ class SampleRun {
 // the range of double, a quote not closed on its line, a row whose field
 // count differs from the table's. A selected column that does not exist or
 // holds text, or a run without samples, is bad data too.
+// The lines, at most, that a table's shape is decided from; their bytes are
+// bounded too, to 256 KiB.
+inline constexpr std::size_t kHeadLines = 4096;
+
 class TableReader {
  public:
   // `name` only labels messages. Knowing `line_count`, the lines of the
   // whole input (0: unknown), lets every column be allocated once: growing
   // runs of millions costs more than parsing them, and twice the memory.
-  TableReader(std::string name, TextLayout layout, std::size_t line_count);
+  // The shape is decided from the first `head_lines` lines at most.
+  TableReader(std::string name, TextLayout layout, std::size_t line_count,
+              std::size_t head_lines = kHeadLines);
 
   // Reads the lines of `text`, which may be any piece of the input that
   // cuts no line: every '\n' ends one, and what follows the last is a line
@@ -103,6 +109,14 @@ class TableReader {
   // read by the first line.
   const TableShape& Shape() const noexcept { return shape_; }
   bool Detected() const noexcept { return detected_; }
+  bool Decided() const noexcept { return decided_; }
+  const std::string& Name() const noexcept { return name_; }
+  // The number of the last line read.
+  std::size_t LineNumber() const noexcept { return number_; }
+  // Rows of the decided shape, read apart from this reader's, and joined to
+  // its rows after them.
+  TableRows NewRows() const { return TableRows(name_, shape_, layout_.flat); }
+  void JoinRows(TableRows& rows) { rows_.Join(rows); }
   std::size_t SampleCount() const noexcept { return rows_.SampleCount(); }
 
  private:
@@ -116,6 +130,7 @@ class TableReader {
   std::string name_;
   TextLayout layout_;
   std::size_t line_count_;
+  std::size_t head_lines_;
   std::size_t number_ = 0;  // of the last line read
   bool decided_ = false;
   bool detected_ = false;

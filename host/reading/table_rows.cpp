@@ -141,6 +141,15 @@ TableRows::Quick TableRows::ReadPlainRow(const char*& position, const char* end)
   return Quick::kRow;
 }
 
+void TableRows::Join(TableRows& later) {
+  for (std::size_t c = 0; c < columns_.size(); ++c) {
+    columns_[c].insert(columns_[c].end(), later.columns_[c].begin(), later.columns_[c].end());
+    std::vector<double>().swap(later.columns_[c]);
+    empty_cells_[c] += later.empty_cells_[c];
+  }
+  rows_ += later.rows_;
+}
+
 std::size_t TableRows::SampleCount() const noexcept {
   std::size_t count = 0;
   for (const std::vector<double>& column : columns_) count += column.size();

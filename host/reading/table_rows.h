@@ -36,6 +36,10 @@ class TableRows {
   bool ReadRow(std::string_view line, std::size_t number);
   const ReadOutcome& Fault() const noexcept { return fault_; }
 
+  // Takes the rows of `later`, read of the lines after these, leaving it
+  // empty.
+  void Join(TableRows& later);
+
   std::size_t Rows() const noexcept { return rows_; }
   // Whether the fault a row stopped at was text where a number belongs.
   bool StoppedAtText() const noexcept { return stopped_at_text_; }

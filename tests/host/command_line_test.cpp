@@ -1,6 +1,7 @@
 // The command line in process: every argument list to the request it makes,
 // or to the usage error it is.
 #include "command_line.h"
+#include "threads.h"
 
 #include <gtest/gtest.h>
 
@@ -49,6 +50,8 @@ TEST(CommandLine, UsageErrorsAreRequestsOfNothing) {
       {"check", "--time-limit", "3601", "p.fpi"},
       {"check", "--junit", "p.fpi"},
       {"check", "--column", "1", "p.fpi"},
+      {"run", "--threads", "0", "p.fpi"},
+      {"run", "--threads", "257", "p.fpi"},
       {"sniff", "-", "-"},
       {"sniff", "--skip", "x"},
       {"sniff", "--csv"},
@@ -73,9 +76,10 @@ TEST(CommandLine, HelpIsAskedForBeforeAnythingElse) {
   EXPECT_TRUE(std::holds_alternative<fpi_host::ShowVersion>(ParseCommandLine({"--version"})));
   const std::string& help = fpi_host::HelpText();
   EXPECT_EQ(help.rfind("Usage: fpi_host info PLUGIN\n", 0), 0u) << help;
-  for (const char* option : {"--column", "--flat", "--skip", "--decimal-comma", "--csv", "--binary",
-                             "--raw", "--quiet", "--only-failed", "--filter", "--list", "--junit",
-                             "--time-limit", "--in-process", "Exit status:"}) {
+  for (const char* option :
+       {"--column", "--flat", "--skip", "--decimal-comma", "--csv", "--binary", "--raw", "--quiet",
+        "--only-failed", "--filter", "--list", "--junit", "--time-limit", "--in-process",
+        "--threads", "sniff", "Exit status:"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }
 }
@@ -104,6 +108,7 @@ TEST(CommandLine, RunOptionsShapeTheRequest) {
       {{"run", "--binary", "--csv", "--raw", "--quiet", "p.fpi", "x.bin"},
        "p.fpi|x.bin||0|binary|csv|raw|quiet"},
       {{"run", "p.fpi", "--", "--raw", "-"}, "p.fpi|--raw,-||0"},
+      {{"run", "--threads", "200", "p.fpi"}, "p.fpi|||0|threads 200"},
   };
   for (const auto& [arguments, expected] : cases) {
     SCOPED_TRACE(Arguments(arguments));
@@ -111,14 +116,17 @@ TEST(CommandLine, RunOptionsShapeTheRequest) {
     ASSERT_TRUE(std::holds_alternative<RunRequest>(request));
     const RunRequest& run = std::get<RunRequest>(request);
     const fpi_host::TextLayout& layout = run.layout;
-    EXPECT_EQ(run.plugin + "|" + Joined(run.inputs) + "|" + Joined(layout.columns) + "|" +
-                  std::to_string(layout.skip_lines) + (layout.flat ? "|flat" : "") +
-                  (layout.decimal_comma ? "|decimal-comma" : "") +
-                  (run.format == fpi_host::SampleFormat::kBinary ? "|binary" : "") +
-                  (run.form == fpi_host::ResultForm::kCsv ? "|csv" : "") +
-                  (run.encoding == fpi_host::ReportEncoding::kRaw ? "|raw" : "") +
-                  (run.quiet ? "|quiet" : ""),
-              expected);
+    EXPECT_EQ(
+        run.plugin + "|" + Joined(run.inputs) + "|" + Joined(layout.columns) + "|" +
+            std::to_string(layout.skip_lines) + (layout.flat ? "|flat" : "") +
+            (layout.decimal_comma ? "|decimal-comma" : "") +
+            (run.format == fpi_host::SampleFormat::kBinary ? "|binary" : "") +
+            (run.form == fpi_host::ResultForm::kCsv ? "|csv" : "") +
+            (run.encoding == fpi_host::ReportEncoding::kRaw ? "|raw" : "") +
+            (run.quiet ? "|quiet" : "") +
+            (run.threads != fpi_host::UsableCores() ? "|threads " + std::to_string(run.threads)
+                                                    : ""),
+        expected);
   }
 }
 

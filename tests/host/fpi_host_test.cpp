@@ -587,8 +587,9 @@ TEST(FpiHostErrors, RunningOutOfMemoryIsAnErrorNotACrash) {
       {"text on standard input", {"run", kPlugin}, many_lines, "<stdin>", kLines, true, true},
       {"text file, allocated at once", {"run", kPlugin, text}, "", text, 0, false, true},
       {"a line beyond memory, piped", {"run", kPlugin}, long_line, "<stdin>", 3, false, true},
+      // Streamed, a file's line is held whole; mapped, on threads, it is not.
       {"a line beyond memory in a file",
-       {"run", kPlugin, long_text},
+       {"run", "--threads", "1", kPlugin, long_text},
        "",
        long_text,
        3,

@@ -101,13 +101,16 @@ fpi_host::TextLayout Columns(std::vector<std::string> columns) {
   return layout;
 }
 
-// Parses `text` as the file reader does, `block_size` bytes at a time.
+// Parses `text` as the file reader does, `block_size` bytes at a time, on
+// `threads` threads past a head of `head_lines`.
 ReadOutcome StreamText(const std::string& text, const fpi_host::TextLayout& layout,
-                       std::size_t block_size, Runs& runs) {
+                       std::size_t block_size, Runs& runs, std::size_t threads = 1,
+                       std::size_t head_lines = fpi_host::kHeadLines) {
   const std::string path = host_test::WriteTemporaryFile("stream.txt", text);
   std::FILE* const file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) throw std::runtime_error("cannot open " + path);
-  ReadOutcome outcome = fpi_host::StreamTextRuns(file, "data.txt", layout, 0, block_size, {}, runs);
+  const fpi_host::TextReading reading{block_size, threads, head_lines};
+  ReadOutcome outcome = fpi_host::StreamTextRuns(file, "data.txt", layout, 0, reading, {}, runs);
   std::fclose(file);
   std::remove(path.c_str());
   return outcome;
@@ -383,8 +386,10 @@ TEST(ParseTextRuns, NamesTheFirstFaultAndShowsItsTextSafely) {
 // Wherever a block ends (inside a number, between CR and LF, inside a
 // comment, a byte order mark or a header name, on a line longer than the
 // block), the streamed reader gives what reading the text whole gives:
-// the same runs, or the same first fault on the same line.
-TEST(StreamTextRuns, GivesWhatTheWholeTextGivesWhereverABlockEnds) {
+// the same runs, or the same first fault on the same line; and so does each
+// block read on a thread of its own past a head of one line, the blocks
+// joined in the input's order.
+TEST(StreamTextRuns, GivesWhatTheWholeTextGivesWhereverABlockEndsOnAnyThreads) {
   const GoodText cases[] = {
       {"numbers and CRLF", "-12345.678e-3\r\n+inf\r\n0.5\r\n", {}, {}},
       {"header, comments, blank lines",
@@ -399,11 +404,16 @@ TEST(StreamTextRuns, GivesWhatTheWholeTextGivesWhereverABlockEnds) {
       {"a row too short at the end", "a,b\n1,2\n3,4\n5", {}, {}},
       {"flat rows of any width", "1 2 3\n4\n5 6\r\n", Flat(), {}},
       {"preamble and quotes", ";Device,M2K\n\"a \"\"b\"\"\",c\n\"1\",2\n\"3\",4", {}, {}},
+      {"faults in two places", "t,v\n1,2\n3,\n4,5\n6,x\n7,8\n9,y\n", {}, {}},
+      {"empty cells, quotes and comments past the head", "t;v\n1;2\n;3 # c\n\"4\";\n5;6\n", {}, {}},
   };
   for (const GoodText& c : cases) {
     SCOPED_TRACE(c.what);
     Runs whole;
     const ReadOutcome expected = fpi_host::ParseTextRuns(c.text, "data.txt", c.layout, whole);
+    Runs one_piece_on_threads;
+    const ReadOutcome one_piece =
+        StreamText(c.text, c.layout, c.text.size() + 1, one_piece_on_threads, 1, 1);
     for (std::size_t block_size = 1; block_size <= c.text.size() + 1; ++block_size) {
       SCOPED_TRACE("blocks of " + std::to_string(block_size));
       Runs runs;
@@ -411,6 +421,13 @@ TEST(StreamTextRuns, GivesWhatTheWholeTextGivesWhereverABlockEnds) {
       EXPECT_EQ(streamed.status, expected.status);
       EXPECT_EQ(streamed.message, expected.message);
       ExpectRuns(runs, whole);
+      for (const std::size_t threads : {2u, 3u, 5u}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        const ReadOutcome parallel = StreamText(c.text, c.layout, block_size, runs, threads, 1);
+        EXPECT_EQ(parallel.status, one_piece.status);
+        EXPECT_EQ(parallel.message, one_piece.message);
+        ExpectRuns(runs, one_piece_on_threads);
+      }
     }
   }
 }
