@@ -1,11 +1,10 @@
 // capture_input: the inputs named on the command line, read into runs.
 //
 // Owns what a name means ("-" is standard input, decided here and nowhere
-// else), an input's size, the reading itself (text streamed a block at a
-// time, binary files mapped in place where they can be and read where they
+// else), an input's size, which reading it gets (text_input's for text,
+// binary files mapped in place where they can be and read where they
 // cannot), the progress line while large inputs are read, and running out
-// of memory. A text run costs its samples and one block; a mapped run costs
-// no copy at all.
+// of memory. A mapped run costs no copy at all.
 //
 // Must not parse text (table_reader does), call the plug-in, or write
 // anything but the progress line.
@@ -20,6 +19,7 @@
 #include <vector>
 
 #include "table_reader.h"
+#include "text_input.h"
 
 namespace fpi_host {
 
@@ -41,24 +41,6 @@ bool NamesStandardInput(const std::string& argument);
 
 // The inputs of `arguments`; none means standard input.
 std::vector<CaptureInput> ResolveInputs(const std::vector<std::string>& arguments);
-
-// About how much text is read and parsed at a time.
-inline constexpr std::size_t kTextBlockSize = std::size_t{1} << 20;
-
-// How text is read: a block of `block_size` bytes at a time, on `threads`
-// threads past the head of `head_lines` lines from which the table's shape
-// is decided (1: all on this one, as the input comes).
-struct TextReading {
-  std::size_t block_size = kTextBlockSize;
-  std::size_t threads = 1;
-  std::size_t head_lines = kHeadLines;
-};
-
-// Reads text from `file` into the runs of its table; `line_count`, when not
-// 0, is how many lines the input holds, so that the runs are allocated once.
-ReadOutcome StreamTextRuns(std::FILE* file, const std::string& name, const TextLayout& layout,
-                           std::size_t line_count, const TextReading& reading,
-                           const ReadProgress& progress, std::vector<SampleRun>& runs);
 
 // Appends the little-endian doubles of `bytes` to `samples`; a size that is
 // not a multiple of eight is kBadData, naming the input.

@@ -7,6 +7,10 @@
 
 namespace fpi_host {
 
+// Stretches in which a mapped file is faulted in while progress is shown,
+// or counted and given back.
+inline constexpr std::size_t kMappedStretch = std::size_t{32} << 20;
+
 class MappedFile {
  public:
   MappedFile() = default;

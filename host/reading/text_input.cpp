@@ -1,0 +1,130 @@
+#include "text_input.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <string_view>
+
+#include "mapped_file.h"
+#include "parallel_rows.h"
+#include "text_fields.h"
+
+namespace fpi_host {
+namespace {
+
+// A text file mapped in place, read on `threads` threads: its lines counted
+// a stretch at a time, each given back once counted, then its head read
+// here until the table's shape is decided, and its rows past the head on
+// the threads, as views of the mapping.
+ReadOutcome ReadMapping(const MappedFile& mapping, const std::string& name,
+                        const TextLayout& layout, std::size_t threads, const ReadProgress& progress,
+                        std::vector<SampleRun>& runs) {
+  std::size_t lines = 1;
+  for (std::size_t offset = 0; offset < mapping.Size(); offset += kMappedStretch) {
+    const std::size_t length = std::min(kMappedStretch, mapping.Size() - offset);
+    mapping.Prefetch(offset, length);
+    lines += CountLineEnds(mapping.Data() + offset, length);
+    mapping.Release(offset, length);
+  }
+  TableReader reader(name, layout, lines);
+  const auto read = [&] {
+    const std::string_view text(mapping.Data(), mapping.Size());
+    std::size_t offset = 0;
+    while (offset < text.size() && !reader.Decided()) {
+      const std::size_t line_end =
+          text.find('\n', std::min(offset + kTextBlockSize, text.size()) - 1);
+      const std::size_t next = line_end == text.npos ? text.size() : line_end + 1;
+      ReadOutcome outcome = reader.ReadLines(text.substr(offset, next - offset));
+      if (outcome.status != ReadStatus::kOk) return outcome;
+      offset = next;
+      if (progress) progress(offset);
+    }
+    if (offset < text.size()) {
+      ReadOutcome outcome =
+          ReadRowsOnThreads(mapping, offset, reader, threads - 1, kTextBlockSize, progress);
+      if (outcome.status != ReadStatus::kOk) return outcome;
+    }
+    return reader.Finish(runs);
+  };
+  ReadOutcome outcome = WithinMemory(name, read, [&] { return reader.SampleCount(); });
+  if (outcome.status == ReadStatus::kOutOfMemory) runs.clear();
+  return outcome;
+}
+
+}  // namespace
+
+ReadOutcome StreamTextRuns(std::FILE* file, const std::string& name, const TextLayout& layout,
+                           std::size_t line_count, const TextReading& reading,
+                           const ReadProgress& progress, std::vector<SampleRun>& runs) {
+  runs.clear();
+  TableReader reader(name, layout, line_count, reading.head_lines);
+  const auto read = [&] {
+    std::vector<char> block(std::max<std::size_t>(reading.block_size, 1));
+    std::size_t carried = 0;  // the start of a line whose end is still to come
+    std::uint64_t bytes_read = 0;
+    std::size_t count = 0;
+    errno = 0;
+    // Past the head, a table of rows is read on every thread asked for; a
+    // --flat one stays on this one, its rows of any width in one run.
+    const bool on_threads = reading.threads > 1 && !layout.flat;
+    while ((count = std::fread(block.data() + carried, 1, block.size() - carried, file)) > 0) {
+      bytes_read += count;
+      if (progress) progress(bytes_read);
+      const std::size_t filled = carried + count;
+      // Only the new bytes can hold a line end: the carried ones hold none.
+      const char* const data = block.data();
+      std::size_t lines_end = filled;
+      while (lines_end > carried && data[lines_end - 1] != '\n') --lines_end;
+      if (lines_end == carried) {
+        carried = filled;
+      } else {
+        ReadOutcome outcome = reader.ReadLines(std::string_view(data, lines_end));
+        if (outcome.status != ReadStatus::kOk) return outcome;
+        std::copy(block.begin() + static_cast<std::ptrdiff_t>(lines_end),
+                  block.begin() + static_cast<std::ptrdiff_t>(filled), block.begin());
+        carried = filled - lines_end;
+      }
+      if (on_threads && reader.Decided()) {
+        ReadOutcome outcome =
+            ReadRowsOnThreads(file, std::string(block.data(), carried), reader, reading.threads - 1,
+                              reading.block_size, bytes_read, progress);
+        return outcome.status != ReadStatus::kOk ? outcome : reader.Finish(runs);
+      }
+      // A line longer than a block makes the block grow to hold it.
+      if (carried == block.size()) {
+        ReadOutcome outcome = reader.ExpectLine(carried);
+        if (outcome.status != ReadStatus::kOk) return outcome;
+        block.resize(2 * block.size());
+      }
+    }
+    if (std::ferror(file) != 0) return Unreadable(name, errno);
+    ReadOutcome outcome = reader.ReadLines(std::string_view(block.data(), carried));
+    return outcome.status != ReadStatus::kOk ? outcome : reader.Finish(runs);
+  };
+  ReadOutcome outcome = WithinMemory(name, read, [&] { return reader.SampleCount(); });
+  if (outcome.status == ReadStatus::kOutOfMemory) runs.clear();
+  return outcome;
+}
+
+std::size_t CountLines(std::FILE* file) {
+  std::vector<char> block(kTextBlockSize);
+  std::size_t lines = 1;
+  std::size_t count = 0;
+  while ((count = std::fread(block.data(), 1, block.size(), file)) > 0) {
+    lines += CountLineEnds(block.data(), count);
+  }
+  const bool read = std::ferror(file) == 0;
+  std::rewind(file);  // also clears the error, for the reading to find again
+  return read ? lines : 0;
+}
+
+bool ReadMappedText(const std::string& path, const std::string& name, const TextLayout& layout,
+                    std::size_t threads, const ReadProgress& progress, std::vector<SampleRun>& runs,
+                    ReadOutcome& outcome) {
+  MappedFile mapping;
+  if (!mapping.Map(path)) return false;
+  outcome = ReadMapping(mapping, name, layout, threads, progress, runs);
+  return true;
+}
+
+}  // namespace fpi_host
