@@ -65,6 +65,10 @@ std::vector<CutLine> CutHead(const std::vector<HeadLine>& head, const Candidate&
   return lines;
 }
 
+bool ReadsAsNumbers(std::string_view field) {
+  return Classify(field, false) == Cell::kNumber || IsMiscut(field, {kWhiteSpace, false});
+}
+
 bool IsUnit(std::string_view field) {
   double value = 0.0;
   return !field.empty() && field.size() <= kLongestUnit &&

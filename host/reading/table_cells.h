@@ -42,6 +42,11 @@ struct CutLine {
 std::vector<CutLine> CutHead(const std::vector<HeadLine>& head, const Candidate& candidate,
                              std::vector<std::size_t>& line_numbers);
 
+// Whether `field` holds numbers however it is read: a number with either
+// decimal mark, or one between separators. A header of such names may read
+// as a row.
+bool ReadsAsNumbers(std::string_view field);
+
 // A units cell: short, no digit, no number: "(ms)", "Volt", "second", "°C".
 bool IsUnit(std::string_view field);
 

@@ -16,9 +16,6 @@ constexpr Candidate kCandidates[] = {{',', false},  {';', false}, {kWhiteSpace, 
                                      {'\t', false}, {';', true},  {kWhiteSpace, true},
                                      {'\t', true}};
 
-// A units cell is short and has no digit: "(ms)", "Volt", "second", "°C".
-constexpr std::size_t kLongestUnit = 16;
-
 // One candidate's reading of the head: the body, the columns' uses, and the
 // lines above the body.
 class ShapeFinder {

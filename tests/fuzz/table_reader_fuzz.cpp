@@ -20,8 +20,8 @@
 #include "bits.h"
 #include "capture_input.h"
 #include "fuzz_target.h"
+#include "table_cells.h"
 #include "table_reader.h"
-#include "text_fields.h"
 
 namespace {
 
@@ -127,14 +127,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(!runs.empty());
   for (const fpi_host::SampleRun& run : runs) FUZZ_CHECK(run.Size() != 0);
 
-  // A name that is a number leaves a header that may read as a row once the
+  // A name that is numbers leaves a header that may read as a row once the
   // columns of text beside it are gone: nothing to write back.
   for (const fpi_host::SampleRun& run : runs) {
-    double value = 0.0;
-    if (runs.size() > 1 && fpi_host::ParseField(run.Column(), layout.decimal_comma, value) !=
-                               fpi_host::TokenValue::kNotANumber) {
-      return 0;
-    }
+    if (runs.size() > 1 && fpi_host::ReadsAsNumbers(run.Column())) return 0;
   }
   layout.skip_lines = 0;
   std::vector<fpi_host::SampleRun> again;
