@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "display_text.h"
+#include "format_reader.h"
 #include "fpi_version.h"
 
 namespace fpi_host {
@@ -46,6 +47,12 @@ constexpr const char kInputRulesAndStatuses[] =
     "time: a capture may be as large as the machine can address. On a terminal,\n"
     "inputs of more than 256 MB in all show their progress on standard error.\n"
     "\n"
+    "Sound files (WAV, FLAC, AIFF, ...: a run a channel), HDF5 and MAT-files (a\n"
+    "run a vector or a matrix column) and NumPy .npy files are known by their\n"
+    "content, whatever their name; --column takes a channel, a dataset's path or\n"
+    "a variable. --version lists the formats this build reads. Binary data given\n"
+    "as text, and any such format given as --binary, is refused.\n"
+    "\n"
     "Exit status:\n"
     "  0  success; for check, no check failed\n"
     "  1  plug-in or file failure: the plug-in does not load, lacks an entry point,\n"
@@ -56,7 +63,8 @@ constexpr const char kInputRulesAndStatuses[] =
     "  2  usage error, or bad data: a token that is not a number or is out of\n"
     "     range, an empty field, a quote not closed on its line, a row of another\n"
     "     width than the first, a column that does not exist, a run without\n"
-    "     samples, a binary input whose size is not a multiple of 8 bytes\n";
+    "     samples, a binary input whose size is not a multiple of 8 bytes, a file\n"
+    "     of another format that is damaged or that this build does not read\n";
 
 // The usage and the input rules are fixed text; the options in between are
 // CLI11's own listing of the ones `run` was given, so that they cannot drift
@@ -132,7 +140,8 @@ struct Parser {
     constexpr const char kTables[] = "Options of run (anywhere on the line; '--' ends them)";
     run->add_option("--column", layout.columns,
                     "keep only this column (a number from 1, or a header's\n"
-                    "name); repeat it for several, reported in that order")
+                    "name, a channel, a dataset path or a variable); repeat\n"
+                    "it for several, reported in that order")
         ->type_name("N|NAME")
         ->allow_extra_args(false)
         ->check(CLI::Validator(CheckColumn, "", "column"))
@@ -263,7 +272,9 @@ const std::string& HelpText() {
   return kHelpText;
 }
 
-std::string VersionText() { return "fpi_host " FPI_VERSION_TEXT "\n" FPI_COPYRIGHT "\n"; }
+std::string VersionText() {
+  return "fpi_host " FPI_VERSION_TEXT "\n" FPI_COPYRIGHT "\n" + ReadableFormatsText();
+}
 
 std::string UsageMessage(const std::string& problem) {
   return "fpi_host: " + problem + "\n\n" + HelpText();

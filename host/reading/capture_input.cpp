@@ -10,6 +10,8 @@
 #include <system_error>
 #include <utility>
 
+#include "content_kind.h"
+#include "format_reader.h"
 #include "mapped_file.h"
 #include "terminal.h"
 
@@ -83,29 +85,30 @@ std::size_t CountLines(const CaptureInput& input, std::FILE* file) {
   return read ? lines : 0;
 }
 
-// Binary input that cannot be mapped, read into one buffer; the size only
-// reserves it, the reading itself decides.
-ReadOutcome ReadBinary(const CaptureInput& input, const ReadProgress& progress,
-                       std::vector<double>& samples) {
-  int error = 0;
-  const InputFile file = OpenInput(input, error);
-  if (file == nullptr) return Unreadable(input.name, error);
+// Binary input that cannot be mapped, read into one buffer after the
+// `head` already read from it; the size only reserves it, the reading
+// itself decides.
+ReadOutcome ReadBinary(const CaptureInput& input, std::FILE* file, std::string_view head,
+                       const ReadProgress& progress, std::vector<double>& samples) {
   if (input.size / sizeof(double) > samples.max_size()) throw std::bad_alloc();
   samples.reserve(static_cast<std::size_t>(input.size / sizeof(double)));
+  // The head holds whole doubles, unless it is the whole input.
+  std::uint64_t size = head.size();
+  if (size % sizeof(double) == 0) ParseBinarySamples(head, input.name, samples);
   std::vector<char> block(kTextBlockSize);
-  std::uint64_t size = 0;
   std::size_t count = 0;
   errno = 0;
   // fread fills every block but the last, so only the end can be cut short.
-  while ((count = std::fread(block.data(), 1, block.size(), file.get())) > 0) {
+  while (size % sizeof(double) == 0 &&
+         (count = std::fread(block.data(), 1, block.size(), file)) > 0) {
     size += count;
     if (count % sizeof(double) != 0) break;
     ParseBinarySamples(std::string_view(block.data(), count), input.name, samples);
     if (progress) progress(size);
   }
-  if (std::ferror(file.get()) != 0) return Unreadable(input.name, errno);
+  if (std::ferror(file) != 0) return Unreadable(input.name, errno);
   if (size % sizeof(double) != 0) {
-    while ((count = std::fread(block.data(), 1, block.size(), file.get())) > 0) size += count;
+    while ((count = std::fread(block.data(), 1, block.size(), file)) > 0) size += count;
     return BadBinarySize(input.name, size);
   }
   return samples.empty() ? NoSamples(input.name) : ReadOutcome();
@@ -119,8 +122,8 @@ std::shared_ptr<const MappedFile> MapBinary(const CaptureInput& input) {
   return mapping->Map(input.path) ? mapping : nullptr;
 }
 
-ReadOutcome ReadBinaryRun(const CaptureInput& input, const ReadProgress& progress,
-                          std::vector<SampleRun>& runs) {
+ReadOutcome ReadBinaryRun(const CaptureInput& input, std::FILE* file, std::string_view head,
+                          const ReadProgress& progress, std::vector<SampleRun>& runs) {
   if (const std::shared_ptr<const MappedFile> mapping = MapBinary(input)) {
     if (mapping->Size() % sizeof(double) != 0) return BadBinarySize(input.name, mapping->Size());
     for (std::size_t offset = 0; progress && offset < mapping->Size(); offset += kMappedStretch) {
@@ -136,7 +139,7 @@ ReadOutcome ReadBinaryRun(const CaptureInput& input, const ReadProgress& progres
   return WithinMemory(
       input.name,
       [&] {
-        ReadOutcome outcome = ReadBinary(input, progress, samples);
+        ReadOutcome outcome = ReadBinary(input, file, head, progress, samples);
         if (outcome.status == ReadStatus::kOk) runs.emplace_back(std::string(), std::move(samples));
         return outcome;
       },
@@ -185,13 +188,21 @@ std::vector<CaptureInput> ResolveInputs(const std::vector<std::string>& argument
 
 ReadOutcome StreamTextRuns(std::FILE* file, const std::string& name, const TextLayout& layout,
                            std::size_t line_count, std::size_t block_size,
-                           const ReadProgress& progress, std::vector<SampleRun>& runs) {
+                           const ReadProgress& progress, std::vector<SampleRun>& runs,
+                           std::string_view read_ahead) {
   runs.clear();
   TableReader reader(name, layout, line_count);
   const auto read = [&] {
-    std::vector<char> block(std::max<std::size_t>(block_size, 1));
-    std::size_t carried = 0;  // the start of a line whose end is still to come
-    std::uint64_t bytes_read = 0;
+    // The lines read ahead at once; the start of the last one is carried.
+    const std::size_t ahead_lines = read_ahead.rfind('\n') + 1;  // 0 without one
+    ReadOutcome ahead = reader.ReadLines(read_ahead.substr(0, ahead_lines));
+    if (ahead.status != ReadStatus::kOk) return ahead;
+    std::vector<char> block(std::max(block_size, read_ahead.size() + 1));
+    std::copy(read_ahead.begin() + static_cast<std::ptrdiff_t>(ahead_lines), read_ahead.end(),
+              block.begin());
+    // The start of a line whose end is still to come.
+    std::size_t carried = read_ahead.size() - ahead_lines;
+    std::uint64_t bytes_read = read_ahead.size();
     std::size_t count = 0;
     errno = 0;
     while ((count = std::fread(block.data() + carried, 1, block.size() - carried, file)) > 0) {
@@ -226,12 +237,32 @@ ReadOutcome StreamTextRuns(std::FILE* file, const std::string& name, const TextL
 ReadOutcome ReadCapture(const CaptureInput& input, SampleFormat format, const TextLayout& layout,
                         std::vector<SampleRun>& runs, const ReadProgress& progress) {
   runs.clear();
-  if (format == SampleFormat::kBinary) return ReadBinaryRun(input, progress, runs);
   int error = 0;
   const InputFile file = OpenInput(input, error);
   if (file == nullptr) return Unreadable(input.name, error);
+  // What the input holds is told by its head, before any reader sees it.
+  std::string head(kHeadSize, '\0');
+  errno = 0;
+  head.resize(std::fread(head.data(), 1, head.size(), file.get()));
+  if (std::ferror(file.get()) != 0) return Unreadable(input.name, errno);
+  const ContentKind kind = SniffContent(head, format == SampleFormat::kText);
+  if (ReadsApart(kind, format)) {
+    std::size_t samples = 0;
+    const auto read = [&] {
+      return ReadApart(input, kind, format, head, file.get(), layout.columns, progress, samples,
+                       runs);
+    };
+    return WithinMemory(input.name, read, [&] { return samples; });
+  }
+  // A file is read again from its start; a pipe hands on what was read.
+  if (input.is_regular_file) {
+    std::rewind(file.get());
+    head.clear();
+  }
+  if (format == SampleFormat::kBinary)
+    return ReadBinaryRun(input, file.get(), head, progress, runs);
   return StreamTextRuns(file.get(), input.name, layout, CountLines(input, file.get()),
-                        kTextBlockSize, progress, runs);
+                        kTextBlockSize, progress, runs, head);
 }
 
 std::vector<ReadOutcome> ReadAllCaptures(const std::vector<CaptureInput>& inputs,

@@ -50,10 +50,12 @@ inline constexpr std::size_t kTextBlockSize = std::size_t{1} << 20;
 
 // Reads text from `file` a block of `block_size` bytes at a time into the
 // runs of its table; `line_count`, when not 0, is how many lines the input
-// holds, so that the runs are allocated once.
+// holds, so that the runs are allocated once. `read_ahead` is the input's
+// start, already read from `file` (a pipe cannot go back to it).
 ReadOutcome StreamTextRuns(std::FILE* file, const std::string& name, const TextLayout& layout,
                            std::size_t line_count, std::size_t block_size,
-                           const ReadProgress& progress, std::vector<SampleRun>& runs);
+                           const ReadProgress& progress, std::vector<SampleRun>& runs,
+                           std::string_view read_ahead = {});
 
 // Appends the little-endian doubles of `bytes` to `samples`; a size that is
 // not a multiple of eight is kBadData, naming the input.
@@ -61,7 +63,8 @@ ReadOutcome ParseBinarySamples(std::string_view bytes, const std::string& name,
                                std::vector<double>& samples);
 
 // Reads one input into `runs`; binary input ignores `layout` and is one
-// run, which must not be empty. An input that cannot be opened is
+// run, which must not be empty. An input whose head shows another format
+// goes to format_reader, which reads it or says why not. An input that cannot be opened is
 // kUnreadable with the system's reason; samples beyond the memory to be had
 // are kOutOfMemory, "NAME: not enough memory after N samples".
 ReadOutcome ReadCapture(const CaptureInput& input, SampleFormat format, const TextLayout& layout,
