@@ -15,8 +15,9 @@ build_release() {
   (
     cd "$root"
     # What the Release build needs; as root on Debian, whatever is missing
-    # is installed first.
-    cmake/install-missing-packages.sh cmake g++ make libcli11-dev
+    # is installed first. The library of sound files is found through
+    # pkg-config.
+    cmake/install-missing-packages.sh cmake g++ make libcli11-dev pkg-config libsndfile1-dev
     if [[ ! -f "$build/CMakeCache.txt" ]]; then
       cmake --preset release
     fi

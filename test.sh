@@ -14,7 +14,9 @@
 #   format    clang-format's check of every source file
 # `./test.sh` runs them all in this order; `./test.sh STAGE...` only those
 # named. Run as root on a fresh Debian machine, it first installs what is
-# missing (CLI11, header-only, serves the native and the Windows builds alike).
+# missing (CLI11, header-only, serves the native and the Windows builds alike;
+# the Windows builds go without the library of sound files, which Debian
+# has for Linux only).
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -40,6 +42,9 @@ wants() {
 }
 
 packages=(cmake g++ make binutils libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev)
+# The host reads sound files through libsndfile, found through pkg-config;
+# its tests write their files with it too.
+packages+=(pkg-config libsndfile1-dev)
 # clang with libFuzzer's runtime builds the fuzz targets; valgrind runs
 # memcheck; clang-tidy and clang-format check the sources.
 packages+=(clang libclang-rt-14-dev valgrind clang-tidy clang-format)
