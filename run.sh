@@ -15,9 +15,10 @@ build_release() {
   (
     cd "$root"
     # What the Release build needs; as root on Debian, whatever is missing
-    # is installed first. The library of sound files is found through
-    # pkg-config.
-    cmake/install-missing-packages.sh cmake g++ make libcli11-dev pkg-config libsndfile1-dev
+    # is installed first. The libraries of sound files and HDF5 are found
+    # through pkg-config.
+    cmake/install-missing-packages.sh cmake g++ make libcli11-dev pkg-config libsndfile1-dev \
+      libhdf5-dev
     if [[ ! -f "$build/CMakeCache.txt" ]]; then
       cmake --preset release
     fi
