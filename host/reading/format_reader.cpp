@@ -103,7 +103,8 @@ std::unique_ptr<ArrayFile> OpenArrays(const CaptureInput& input, ContentKind kin
   if (family == FormatFamily::kHdf5 || family == FormatFamily::kMatlab) {
     if (!input.is_regular_file) {
       failure = BadData(input.name + ": " + std::string(description) +
-                        ", which fpi_host reads from a named file only, not from a pipe");
+                        ", which fpi_host reads from a named file only, not from standard input "
+                        "or a pipe");
       return nullptr;
     }
 #if defined(FPI_HAVE_HDF5)

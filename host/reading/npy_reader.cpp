@@ -126,11 +126,11 @@ class NpyArray final : public ArrayFile {
   NpyArray(const unsigned char* data, NpyLayout layout, std::shared_ptr<const void> owner)
       : data_(data), layout_(std::move(layout)), owner_(std::move(owner)) {
     const std::vector<std::uint64_t>& shape = layout_.shape;
-    rows_ = shape.empty() ? 1 : shape[0];
-    columns_ = shape.size() < 2 ? 1 : shape[1];
+    const std::uint64_t rows = shape.empty() ? 1 : shape[0];
+    const std::uint64_t columns = shape.size() < 2 ? 1 : shape[1];
     // A single row or column lies in one piece in either order.
-    const bool vector = IsVector(rows_, columns_);
-    arrays_.push_back({"", RunNames("", vector ? 1 : columns_), vector ? rows_ * columns_ : rows_});
+    const bool vector = IsVector(rows, columns);
+    arrays_.push_back({"", RunNames("", vector ? 1 : columns), vector ? rows * columns : rows});
   }
 
   const std::vector<ArrayInfo>& Arrays() const override { return arrays_; }
@@ -169,8 +169,6 @@ class NpyArray final : public ArrayFile {
   const unsigned char* data_;
   NpyLayout layout_;
   std::shared_ptr<const void> owner_;
-  std::uint64_t rows_ = 0;
-  std::uint64_t columns_ = 0;
   std::vector<ArrayInfo> arrays_;
 };
 

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -86,17 +85,13 @@ fpi_host::TextLayout Columns(std::vector<std::string> columns) {
   return layout;
 }
 
-// Parses `text` as the file reader does, `block_size` bytes at a time,
-// after the first `ahead` bytes read ahead, as from a pipe.
+// Parses `text` as the file reader does, `block_size` bytes at a time.
 ReadOutcome StreamText(const std::string& text, const fpi_host::TextLayout& layout,
-                       std::size_t block_size, Runs& runs, std::size_t ahead = 0) {
+                       std::size_t block_size, Runs& runs) {
   const std::string path = host_test::WriteTemporaryFile("stream.txt", text);
   std::FILE* const file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) throw std::runtime_error("cannot open " + path);
-  std::string read_ahead(std::min(ahead, text.size()), '\0');
-  read_ahead.resize(std::fread(read_ahead.data(), 1, read_ahead.size(), file));
-  ReadOutcome outcome =
-      fpi_host::StreamTextRuns(file, "data.txt", layout, 0, block_size, {}, runs, read_ahead);
+  ReadOutcome outcome = fpi_host::StreamTextRuns(file, "data.txt", layout, 0, block_size, {}, runs);
   std::fclose(file);
   std::remove(path.c_str());
   return outcome;
@@ -325,16 +320,12 @@ TEST(StreamTextRuns, GivesWhatTheWholeTextGivesWhereverABlockEnds) {
     Runs whole;
     const ReadOutcome expected = fpi_host::ParseTextRuns(c.text, "data.txt", c.layout, whole);
     for (std::size_t block_size = 1; block_size <= c.text.size() + 1; ++block_size) {
-      // And wherever what was read ahead ends.
-      for (const std::size_t ahead : {std::size_t{0}, block_size}) {
-        SCOPED_TRACE("blocks of " + std::to_string(block_size) + ", " + std::to_string(ahead) +
-                     " bytes read ahead");
-        Runs runs;
-        const ReadOutcome streamed = StreamText(c.text, c.layout, block_size, runs, ahead);
-        EXPECT_EQ(streamed.status, expected.status);
-        EXPECT_EQ(streamed.message, expected.message);
-        ExpectRuns(runs, whole);
-      }
+      SCOPED_TRACE("blocks of " + std::to_string(block_size));
+      Runs runs;
+      const ReadOutcome streamed = StreamText(c.text, c.layout, block_size, runs);
+      EXPECT_EQ(streamed.status, expected.status);
+      EXPECT_EQ(streamed.message, expected.message);
+      ExpectRuns(runs, whole);
     }
   }
 }
