@@ -5,11 +5,9 @@
 // sample with the same bits (any NaN for a NaN, since text does not keep a
 // payload).
 //
-// With bit 4 of the first byte set, the rest is a .npy file instead: what
-// its reader accepts, written back as doubles in Fortran order by this
-// target's own writer and read again, gives the same runs, bit for bit.
-// Whatever the input, a format that the content sniffer knows in bytes
-// meant as raw doubles it knows in bytes meant as text too.
+// With bit 4 of the first byte set, the rest is a .npy file: what is
+// accepted, written back as Fortran-order doubles and read again, gives the
+// same runs. A format sniffed in raw doubles is sniffed in text too.
 //
 // Input: the first byte picks the mode (bits 0-1) and the lines to skip
 // (bits 2-3); the rest is the input.
@@ -112,22 +110,15 @@ void CheckNpyRoundTrip(std::string_view input) {
   const std::vector<fpi_host::SampleRun> runs = NpyRuns(input);
   if (runs.empty()) return;
   std::string data;
-  for (const fpi_host::SampleRun& run : runs) {
+  for (const fpi_host::SampleRun& run : runs)
     data += test_support::LittleEndianDoubles(run.Data(), run.Size());
-  }
   std::string header = "{'descr': '<f8', 'fortran_order': True, 'shape': (" +
                        std::to_string(runs.front().Size()) + ", " + std::to_string(runs.size()) +
                        "), }\n";
   const std::string file = std::string("\x93NUMPY\x02\x00", 8) +
                            test_support::LittleEndianBytes(header.size()).substr(0, 4) + header +
                            data;
-  const std::vector<fpi_host::SampleRun> again = NpyRuns(file);
-  FUZZ_CHECK(again.size() == runs.size());
-  for (std::size_t run = 0; run < runs.size(); ++run) {
-    FUZZ_CHECK(again[run].Column() == runs[run].Column());
-    FUZZ_CHECK(again[run].Size() == runs[run].Size());
-    FUZZ_CHECK(std::memcmp(again[run].Data(), runs[run].Data(), 8 * runs[run].Size()) == 0);
-  }
+  CheckSameRuns(runs, NpyRuns(file));
 }
 
 }  // namespace
