@@ -83,8 +83,8 @@ ContentKind MatlabVersion(std::string_view head) {
   if (!HasAt(head, 0, "MATLAB") || head.size() < 128) return ContentKind::kText;
   const bool little = HasAt(head, 126, "IM");
   if (!little && !HasAt(head, 126, "MI")) return ContentKind::kText;
-  const auto low = static_cast<unsigned char>(head[little ? 124 : 125]);
-  const auto high = static_cast<unsigned char>(head[little ? 125 : 124]);
+  const unsigned low = static_cast<unsigned char>(head[little ? 124 : 125]);
+  const unsigned high = static_cast<unsigned char>(head[little ? 125 : 124]);
   const unsigned version = (high << 8) | low;
   if (version == 0x0100) return ContentKind::kMatlab5;
   return version == 0x0200 ? ContentKind::kMatlab73 : ContentKind::kText;
