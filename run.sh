@@ -15,8 +15,10 @@ build_release() {
   (
     cd "$root"
     # What the Release build needs; as root on Debian, whatever is missing
-    # is installed first.
-    cmake/install-missing-packages.sh cmake g++ make libcli11-dev
+    # is installed first. The libraries of sound files, HDF5 and MAT-files
+    # are found through pkg-config.
+    cmake/install-missing-packages.sh cmake g++ make libcli11-dev libfast-float-dev pkg-config \
+      libsndfile1-dev libhdf5-dev libmatio-dev
     if [[ ! -f "$build/CMakeCache.txt" ]]; then
       cmake --preset release
     fi

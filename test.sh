@@ -14,7 +14,9 @@
 #   format    clang-format's check of every source file
 # `./test.sh` runs them all in this order; `./test.sh STAGE...` only those
 # named. Run as root on a fresh Debian machine, it first installs what is
-# missing (CLI11, header-only, serves the native and the Windows builds alike).
+# missing (CLI11 and fast_float, header-only, serve the native and the Windows
+# builds alike; the Windows builds go without the libraries of sound files,
+# HDF5 and MAT-files, which Debian has for Linux only).
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -39,7 +41,11 @@ wants() {
   echo "=== stage $1" >&2
 }
 
-packages=(cmake g++ make binutils libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev)
+packages=(cmake g++ make binutils libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
+          libfast-float-dev)
+# The host reads sound files, HDF5 and MAT-files through their libraries,
+# found through pkg-config; its tests write their files with them too.
+packages+=(pkg-config libsndfile1-dev libhdf5-dev libmatio-dev)
 # clang with libFuzzer's runtime builds the fuzz targets; valgrind runs
 # memcheck; clang-tidy and clang-format check the sources.
 packages+=(clang libclang-rt-14-dev valgrind clang-tidy clang-format)

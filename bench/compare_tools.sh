@@ -15,7 +15,8 @@ work="$root/build/bench-compare"
 rounds=${ROUNDS:-5}
 mkdir -p "$work"
 
-"$root/cmake/install-missing-packages.sh" cmake g++ make libcli11-dev python3-pandas datamash \
+"$root/cmake/install-missing-packages.sh" cmake g++ make libcli11-dev libfast-float-dev pkg-config \
+  libsndfile1-dev libhdf5-dev libmatio-dev python3-pandas datamash \
   time bc
 # Node.js may come with its own npm (NodeSource's does), which Debian's conflicts with.
 command -v npm >/dev/null || "$root/cmake/install-missing-packages.sh" nodejs npm

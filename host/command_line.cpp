@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "display_text.h"
+#include "format_reader.h"
 #include "fpi_version.h"
 #include "threads.h"
 
@@ -53,9 +54,15 @@ constexpr const char kInputRulesAndStatuses[] =
     "quote. A single column, or a single line of numbers, is one run. nan, inf\n"
     "and a leading '+' are accepted. Every file is read and checked before the\n"
     "plug-in is called. Binary files are mapped, not copied, and text is read a\n"
-    "block at a time: a capture may be as large as the machine can address. On a\n"
-    "terminal, inputs of more than 256 MB in all show their progress on standard\n"
-    "error.\n"
+    "block at a time on every core: a capture may be as large as the machine can\n"
+    "address. On a terminal, inputs of more than 256 MB in all show their\n"
+    "progress on standard error.\n"
+    "\n"
+    "Sound files (WAV, FLAC, AIFF, ...: a run a channel), HDF5 and MAT-files (a\n"
+    "run a vector or a matrix column) and NumPy .npy files are known by their\n"
+    "content, whatever their name; --column takes a channel, a dataset's path or\n"
+    "a variable. --version lists the formats this build reads. Binary data given\n"
+    "as text, and any such format given as --binary, is refused.\n"
     "\n"
     "Exit status:\n"
     "  0  success; for check, no check failed\n"
@@ -68,7 +75,8 @@ constexpr const char kInputRulesAndStatuses[] =
     "     range, a quote not closed on its line, a row of another width than the\n"
     "     table's, a column that does not exist or holds text, a run without\n"
     "     samples, no table of numbers, a binary input whose size is not a\n"
-    "     multiple of 8 bytes\n";
+    "     multiple of 8 bytes, a file of another format that is damaged or that\n"
+    "     this build does not read\n";
 
 // The usage and the input rules are fixed text; the options in between are
 // CLI11's own listing of the ones `run` was given, so that they cannot drift
@@ -164,7 +172,8 @@ struct Parser {
     constexpr const char kTables[] = "Options of run (anywhere on the line; '--' ends them)";
     run->add_option("--column", layout.columns,
                     "keep only this column (a number from 1, or a header's\n"
-                    "name); repeat it for several, reported in that order")
+                    "name, a channel, a dataset path or a variable); repeat\n"
+                    "it for several, reported in that order")
         ->type_name("N|NAME")
         ->allow_extra_args(false)
         ->check(CLI::Validator(CheckColumn, "", "column"))
@@ -316,7 +325,9 @@ const std::string& HelpText() {
   return kHelpText;
 }
 
-std::string VersionText() { return "fpi_host " FPI_VERSION_TEXT "\n" FPI_COPYRIGHT "\n"; }
+std::string VersionText() {
+  return "fpi_host " FPI_VERSION_TEXT "\n" FPI_COPYRIGHT "\n" + ReadableFormatsText();
+}
 
 std::string UsageMessage(const std::string& problem) {
   return "fpi_host: " + problem + "\n\n" + HelpText();

@@ -60,7 +60,8 @@ Request ParseCommandLine(std::vector<std::string> arguments);
 // The usage, the options and the input rules: what --help prints.
 const std::string& HelpText();
 
-// What --version prints: the host's name, version and copyright.
+// What --version prints: the host's name, version and copyright, and the
+// formats this build reads.
 std::string VersionText();
 
 // What a usage error prints: the problem, then the help.

@@ -10,6 +10,8 @@
 #include <system_error>
 #include <utility>
 
+#include "content_kind.h"
+#include "format_reader.h"
 #include "mapped_file.h"
 #include "terminal.h"
 #include "text_input.h"
@@ -45,29 +47,30 @@ InputFile OpenInput(const CaptureInput& input, int& error) {
   return file;
 }
 
-// Binary input that cannot be mapped, read into one buffer; the size only
-// reserves it, the reading itself decides.
-ReadOutcome ReadBinary(const CaptureInput& input, const ReadProgress& progress,
-                       std::vector<double>& samples) {
-  int error = 0;
-  const InputFile file = OpenInput(input, error);
-  if (file == nullptr) return Unreadable(input.name, error);
+// Binary input that cannot be mapped, read into one buffer after the
+// `head` already read from it; the size only reserves it, the reading
+// itself decides.
+ReadOutcome ReadBinary(const CaptureInput& input, std::FILE* file, std::string_view head,
+                       const ReadProgress& progress, std::vector<double>& samples) {
   if (input.size / sizeof(double) > samples.max_size()) throw std::bad_alloc();
   samples.reserve(static_cast<std::size_t>(input.size / sizeof(double)));
+  // The head holds whole doubles, unless it is the whole input.
+  std::uint64_t size = head.size();
+  if (size % sizeof(double) == 0) ParseBinarySamples(head, input.name, samples);
   std::vector<char> block(kTextBlockSize);
-  std::uint64_t size = 0;
   std::size_t count = 0;
   errno = 0;
   // fread fills every block but the last, so only the end can be cut short.
-  while ((count = std::fread(block.data(), 1, block.size(), file.get())) > 0) {
+  while (size % sizeof(double) == 0 &&
+         (count = std::fread(block.data(), 1, block.size(), file)) > 0) {
     size += count;
     if (count % sizeof(double) != 0) break;
     ParseBinarySamples(std::string_view(block.data(), count), input.name, samples);
     if (progress) progress(size);
   }
-  if (std::ferror(file.get()) != 0) return Unreadable(input.name, errno);
+  if (std::ferror(file) != 0) return Unreadable(input.name, errno);
   if (size % sizeof(double) != 0) {
-    while ((count = std::fread(block.data(), 1, block.size(), file.get())) > 0) size += count;
+    while ((count = std::fread(block.data(), 1, block.size(), file)) > 0) size += count;
     return BadBinarySize(input.name, size);
   }
   return samples.empty() ? NoSamples(input.name) : ReadOutcome();
@@ -81,8 +84,8 @@ std::shared_ptr<const MappedFile> MapBinary(const CaptureInput& input) {
   return mapping->Map(input.path) ? mapping : nullptr;
 }
 
-ReadOutcome ReadBinaryRun(const CaptureInput& input, const ReadProgress& progress,
-                          std::vector<SampleRun>& runs) {
+ReadOutcome ReadBinaryRun(const CaptureInput& input, std::FILE* file, std::string_view head,
+                          const ReadProgress& progress, std::vector<SampleRun>& runs) {
   if (const std::shared_ptr<const MappedFile> mapping = MapBinary(input)) {
     if (mapping->Size() % sizeof(double) != 0) return BadBinarySize(input.name, mapping->Size());
     for (std::size_t offset = 0; progress && offset < mapping->Size(); offset += kMappedStretch) {
@@ -98,7 +101,7 @@ ReadOutcome ReadBinaryRun(const CaptureInput& input, const ReadProgress& progres
   return WithinMemory(
       input.name,
       [&] {
-        ReadOutcome outcome = ReadBinary(input, progress, samples);
+        ReadOutcome outcome = ReadBinary(input, file, head, progress, samples);
         if (outcome.status == ReadStatus::kOk) runs.emplace_back(std::string(), std::move(samples));
         return outcome;
       },
@@ -149,20 +152,40 @@ ReadOutcome ReadCapture(const CaptureInput& input, SampleFormat format, const Te
                         std::vector<SampleRun>& runs, const ReadProgress& progress,
                         std::size_t threads) {
   runs.clear();
-  if (format == SampleFormat::kBinary) return ReadBinaryRun(input, progress, runs);
+  int error = 0;
+  const InputFile file = OpenInput(input, error);
+  if (file == nullptr) return Unreadable(input.name, error);
+  // What the input holds is told by its head, before any reader sees it.
+  std::string head(kHeadSize, '\0');
+  errno = 0;
+  head.resize(std::fread(head.data(), 1, head.size(), file.get()));
+  if (std::ferror(file.get()) != 0) return Unreadable(input.name, errno);
+  const ContentKind kind = SniffContent(head, format == SampleFormat::kText);
+  if (ReadsApart(kind, format)) {
+    std::size_t samples = 0;
+    const auto read = [&] {
+      return ReadApart(input, kind, format, head, file.get(), layout.columns, progress, samples,
+                       runs);
+    };
+    return WithinMemory(input.name, read, [&] { return samples; });
+  }
+  // A file is read again from its start; a pipe hands on what was read.
+  if (input.is_regular_file) {
+    std::rewind(file.get());
+    head.clear();
+  }
+  if (format == SampleFormat::kBinary)
+    return ReadBinaryRun(input, file.get(), head, progress, runs);
   ReadOutcome outcome;
   const bool on_threads = threads > 1 && !layout.flat && input.is_regular_file;
   if (on_threads &&
       ReadMappedText(input.path, input.name, layout, threads, progress, runs, outcome)) {
     return outcome;
   }
-  int error = 0;
-  const InputFile file = OpenInput(input, error);
-  if (file == nullptr) return Unreadable(input.name, error);
   TextReading reading;
   reading.threads = threads;
   const std::size_t lines = input.is_regular_file ? CountLines(file.get()) : 0;
-  return StreamTextRuns(file.get(), input.name, layout, lines, reading, progress, runs);
+  return StreamTextRuns(file.get(), input.name, layout, lines, reading, progress, runs, head);
 }
 
 ReadOutcome SniffCapture(const CaptureInput& input, const TextLayout& layout, TableShape& shape,
@@ -174,6 +197,10 @@ ReadOutcome SniffCapture(const CaptureInput& input, const TextLayout& layout, Ta
   errno = 0;
   head.resize(std::fread(head.data(), 1, head.size(), file.get()));
   if (std::ferror(file.get()) != 0) return Unreadable(input.name, errno);
+  const ContentKind kind = SniffContent(head.substr(0, kHeadSize), true);
+  if (ReadsApart(kind, SampleFormat::kText)) {
+    return BadData(input.name + ": " + std::string(DescribeContent(kind)) + ", not a table");
+  }
   const bool whole_input = std::feof(file.get()) != 0;
   if (!whole_input) head.resize(head.rfind('\n') + 1);  // no line cut short
   return SniffTableShape(head, whole_input, input.name, layout, shape, detected);

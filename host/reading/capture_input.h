@@ -48,10 +48,11 @@ ReadOutcome ParseBinarySamples(std::string_view bytes, const std::string& name,
                                std::vector<double>& samples);
 
 // Reads one input into `runs`, text on `threads` threads; binary input
-// ignores `layout` and is one run, which must not be empty. An input that
-// cannot be opened is kUnreadable with the system's reason; samples beyond
-// the memory to be had are kOutOfMemory, "NAME: not enough memory after N
-// samples".
+// ignores `layout` and is one run, which must not be empty. An input whose
+// head shows another format goes to format_reader, which reads it or says
+// why not. An input that cannot be opened is kUnreadable with the system's
+// reason; samples beyond the memory to be had are kOutOfMemory, "NAME: not
+// enough memory after N samples".
 ReadOutcome ReadCapture(const CaptureInput& input, SampleFormat format, const TextLayout& layout,
                         std::vector<SampleRun>& runs, const ReadProgress& progress = {},
                         std::size_t threads = 1);

@@ -55,13 +55,21 @@ ReadOutcome ReadMapping(const MappedFile& mapping, const std::string& name,
 
 ReadOutcome StreamTextRuns(std::FILE* file, const std::string& name, const TextLayout& layout,
                            std::size_t line_count, const TextReading& reading,
-                           const ReadProgress& progress, std::vector<SampleRun>& runs) {
+                           const ReadProgress& progress, std::vector<SampleRun>& runs,
+                           std::string_view read_ahead) {
   runs.clear();
   TableReader reader(name, layout, line_count, reading.head_lines);
   const auto read = [&] {
-    std::vector<char> block(std::max<std::size_t>(reading.block_size, 1));
-    std::size_t carried = 0;  // the start of a line whose end is still to come
-    std::uint64_t bytes_read = 0;
+    // The lines read ahead at once; the start of the last one is carried.
+    const std::size_t ahead_lines = read_ahead.rfind('\n') + 1;  // 0 without one
+    ReadOutcome ahead = reader.ReadLines(read_ahead.substr(0, ahead_lines));
+    if (ahead.status != ReadStatus::kOk) return ahead;
+    std::vector<char> block(std::max(reading.block_size, read_ahead.size() + 1));
+    std::copy(read_ahead.begin() + static_cast<std::ptrdiff_t>(ahead_lines), read_ahead.end(),
+              block.begin());
+    // The start of a line whose end is still to come.
+    std::size_t carried = read_ahead.size() - ahead_lines;
+    std::uint64_t bytes_read = read_ahead.size();
     std::size_t count = 0;
     errno = 0;
     // Past the head, a table of rows is read on every thread asked for; a

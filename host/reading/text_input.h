@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "read_outcome.h"
@@ -34,9 +35,12 @@ struct TextReading {
 
 // Reads text from `file` into the runs of its table; `line_count`, when not
 // 0, is how many lines the input holds, so that the runs are allocated once.
+// `read_ahead` is the input's start, already read from `file` (a pipe
+// cannot go back to it).
 ReadOutcome StreamTextRuns(std::FILE* file, const std::string& name, const TextLayout& layout,
                            std::size_t line_count, const TextReading& reading,
-                           const ReadProgress& progress, std::vector<SampleRun>& runs);
+                           const ReadProgress& progress, std::vector<SampleRun>& runs,
+                           std::string_view read_ahead = {});
 
 // The lines of the regular file open as `file`, counted a block at a time,
 // or 0 where it cannot be read; the file is left at its start.

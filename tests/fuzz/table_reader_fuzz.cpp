@@ -5,6 +5,10 @@
 // sample with the same bits (any NaN for a NaN, since text does not keep a
 // payload).
 //
+// With bit 4 of the first byte set, the rest is a .npy file: what is
+// accepted, written back as Fortran-order doubles and read again, gives the
+// same runs. A format sniffed in raw doubles is sniffed in text too.
+//
 // Input: the first byte picks the mode (bits 0-1) and the lines to skip
 // (bits 2-3); the rest is the input.
 #include <algorithm>
@@ -17,9 +21,12 @@
 #include <string_view>
 #include <vector>
 
+#include "array_file.h"
 #include "bits.h"
 #include "capture_input.h"
+#include "content_kind.h"
 #include "fuzz_target.h"
+#include "npy_reader.h"
 #include "table_cells.h"
 #include "table_reader.h"
 
@@ -93,6 +100,32 @@ void CheckSameRuns(const std::vector<fpi_host::SampleRun>& expected,
   }
 }
 
+// The runs of a .npy file, or none if its reader refuses it.
+std::vector<fpi_host::SampleRun> NpyRuns(std::string_view bytes) {
+  std::vector<fpi_host::SampleRun> runs;
+  fpi_host::ReadOutcome failure;
+  const auto array = fpi_host::OpenNpyArray(bytes, nullptr, "fuzz", failure);
+  std::size_t samples = 0;
+  fpi_host::ReadTally tally({}, 0, samples);
+  if (array != nullptr) fpi_host::ReadChosenRuns(*array, {}, "fuzz", "column", tally, runs);
+  return runs;
+}
+
+void CheckNpyRoundTrip(std::string_view input) {
+  const std::vector<fpi_host::SampleRun> runs = NpyRuns(input);
+  if (runs.empty()) return;
+  std::string data;
+  for (const fpi_host::SampleRun& run : runs)
+    data += test_support::LittleEndianDoubles(run.Data(), run.Size());
+  std::string header = "{'descr': '<f8', 'fortran_order': True, 'shape': (" +
+                       std::to_string(runs.front().Size()) + ", " + std::to_string(runs.size()) +
+                       "), }\n";
+  const std::string file = std::string("\x93NUMPY\x02\x00", 8) +
+                           test_support::LittleEndianBytes(header.size()).substr(0, 4) + header +
+                           data;
+  CheckSameRuns(runs, NpyRuns(file));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -100,6 +133,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto mode = static_cast<Mode>(data[0] & 3u);
   const std::string_view input(reinterpret_cast<const char*>(data + 1), size - 1);
   const std::string name = "fuzz";
+
+  const fpi_host::ContentKind as_binary = fpi_host::SniffContent(input, false);
+  FUZZ_CHECK(as_binary == fpi_host::ContentKind::kUnknownBinary ||
+             fpi_host::SniffContent(input, true) == as_binary);
+  if ((data[0] & 0x10u) != 0) {
+    CheckNpyRoundTrip(input);
+    return 0;
+  }
 
   if (mode == kBinary) {
     std::vector<double> samples;

@@ -19,6 +19,7 @@
 #include "bits.h"
 #include "child_process.h"
 #include "command_line.h"
+#include "format_reader.h"
 #include "plugin_loader.h"
 #include "plugin_or_abort.h"
 #include "terminal.h"
@@ -371,6 +372,48 @@ void ExpectFailure(const Failure& f) {
   EXPECT_EQ(result.out, "") << "no result may be shown when anything fails";
 }
 
+// A 16-bit PCM WAV file of interleaved `samples`, written by hand.
+std::string PcmWav(std::uint32_t rate, std::uint16_t channels, const std::vector<short>& samples) {
+  const auto field = [](std::uint32_t value, int bytes) {
+    std::string text;
+    for (int i = 0; i < bytes; ++i) text += static_cast<char>(value >> (8 * i));
+    return text;
+  };
+  const auto data_size = static_cast<std::uint32_t>(2 * samples.size());
+  std::string wav = "RIFF" + field(36 + data_size, 4) + "WAVEfmt " + field(16, 4) + field(1, 2) +
+                    field(channels, 2) + field(rate, 4) + field(2 * channels * rate, 4) +
+                    field(2u * channels, 2) + field(16, 2) + "data" + field(data_size, 4);
+  for (const short sample : samples) wav += field(static_cast<std::uint16_t>(sample), 2);
+  return wav;
+}
+
+const bool kReadsSound = fpi_host::ReadableFormatsText().find("libsndfile-") != std::string::npos;
+
+// The tone: a stereo WAV file gives a report a channel, headed by
+// the sample rate, from a file and from standard input alike.
+TEST(FpiHostRun, ReadsASoundFileAChannelARun) {
+  if (!kReadsSound)
+    GTEST_SKIP() << "built without libsndfile, whose message the reader's tests check";
+  const std::vector<short> samples = {0, 16384, -32768, 1, 32767, -3, 100, 0};
+  const std::string wav = PcmWav(48000, 2, samples);
+  const std::string path = WriteTemporaryFile("tone.wav", wav);
+  for (const std::string& name : {path, std::string("<stdin>")}) {
+    SCOPED_TRACE(name);
+    const ChildResult result =
+        RunHost({"run", kPlugin, name == path ? path : "-"}, name == path ? "" : wav);
+    std::string expected;
+    for (std::size_t channel = 0; channel < 2; ++channel) {
+      std::vector<double> run;
+      for (std::size_t i = channel; i < samples.size(); i += 2) run.push_back(samples[i] / 32768.0);
+      expected += std::string(channel > 0 ? "\n" : "") + "==> " + name + ": channel " +
+                  std::to_string(channel + 1) + " (48000 Hz) <==\n" +
+                  MicroSignAsUtf8(PluginReport(run));
+    }
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(result.out, expected);
+  }
+}
+
 TEST(FpiHostErrors, BadDataIsNamedByFileLineAndTokenAndNothingRuns) {
   const std::string good = WriteTemporaryFile("good.txt", "1 2 3\n");
   const std::string bad = WriteTemporaryFile("bad.txt", "# volts\n1, 2\nfoo, 3\n");
@@ -378,7 +421,32 @@ TEST(FpiHostErrors, BadDataIsNamedByFileLineAndTokenAndNothingRuns) {
   const std::string odd = WriteTemporaryFile("odd.bin", std::string(12, '\0'));
   const std::string empty = WriteTemporaryFile("empty.txt", "");
   const std::string missing = host_test::TemporaryPath("missing.txt");
+  std::string noise(5000, '\0');
+  for (char& byte : noise) byte = static_cast<char>(std::rand());
+  const std::string random = WriteTemporaryFile("random.bin", noise);
+  const std::string wav = WriteTemporaryFile("tone.wav", PcmWav(8000, 1, {1, 2, 3, 4}));
   const Failure failures[] = {
+      {"binary data given as text, in one line",
+       {"run", kPlugin, random},
+       "",
+       2,
+       random + ": binary data, not text; for raw doubles use --binary\n"},
+      {"a sound file given as raw doubles",
+       {"run", "--binary", kPlugin, wav},
+       "",
+       2,
+       wav + ": a WAV sound file, not raw doubles" +
+           (kReadsSound ? "; read it without --binary\n" : "\n")},
+      {"a MAT-file piped",
+       {"run", kPlugin},
+       "MATLAB 5.0 MAT-file" + std::string(105, ' ') + std::string("\0\x01IM", 4),
+       2,
+#if defined(FPI_HAVE_MATIO)
+       "<stdin>: a MATLAB 5 MAT-file, which fpi_host reads from a named file only, not from "
+       "standard input or a pipe\n"},
+#else
+       "<stdin>: a MATLAB 5 MAT-file; this build does not read it (built without matio)\n"},
+#endif
       {"not a number after a good file",
        {"run", kPlugin, good, bad},
        "",
@@ -673,6 +741,7 @@ TEST(FpiHostUsage, ErrorsGoToStandardErrorAndHelpToStandardOutput) {
   EXPECT_EQ(result.out.rfind("fpi_host " + std::string(Plugin().get_function_info(3)) + "\n", 0),
             0u)
       << result.out;
+  EXPECT_NE(result.out.find(fpi_host::ReadableFormatsText()), std::string::npos) << result.out;
 }
 
 }  // namespace
