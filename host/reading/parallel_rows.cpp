@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "threads.h"
 
@@ -156,6 +157,22 @@ class Pipeline {
  private:
   void Feed();
   void Work();
+  // A block to fill, one joined before where there is one: its buffers
+  // keep their room, so that reading costs no new memory past the first
+  // blocks.
+  std::unique_ptr<Block> TakeSpareBlock() {
+    if (spare_.empty()) {
+      auto block = std::make_unique<Block>();
+      block->rows = reader_.NewRows();
+      return block;
+    }
+    std::unique_ptr<Block> block = std::move(spare_.back());
+    spare_.pop_back();
+    block->rows.Clear();
+    block->lines = 0;
+    block->good = true;
+    return block;
+  }
   void JoinReadBlocks();
   bool Joinable() const { return read_.count(next_to_join_) != 0; }
   void Stop(bool out_of_memory) {
@@ -170,6 +187,7 @@ class Pipeline {
   const std::size_t most_in_flight_;
   std::size_t line_;  // the last line joined
   ReadOutcome outcome_;
+  std::vector<std::unique_ptr<Block>> spare_;  // joined, to be filled again; the feeder's
 
   Mutex mutex_;
   Condition changed_;
@@ -191,7 +209,7 @@ void Pipeline::Feed() {
       if (stopped_) return;
     }
     JoinReadBlocks();
-    auto block = std::make_unique<Block>();
+    std::unique_ptr<Block> block = TakeSpareBlock();
     block->index = index;
     const bool more = source_.Next(*block);
     const Locked locked(mutex_);
@@ -225,7 +243,6 @@ void Pipeline::Work() {
       block = std::move(to_read_.front());
       to_read_.pop_front();
     }
-    block->rows = reader_.NewRows();
     block->good = block->rows.ReadLines(block->text, block->lines);
     const Locked locked(mutex_);
     read_[block->index] = std::move(block);
@@ -257,6 +274,7 @@ void Pipeline::JoinReadBlocks() {
     reader_.JoinRows(block->rows);
     line_ += block->lines;
     source_.Done(*block);
+    spare_.push_back(std::move(block));
     const Locked locked(mutex_);
     --in_flight_;
     ++next_to_join_;

@@ -144,10 +144,18 @@ TableRows::Quick TableRows::ReadPlainRow(const char*& position, const char* end)
 void TableRows::Join(TableRows& later) {
   for (std::size_t c = 0; c < columns_.size(); ++c) {
     columns_[c].insert(columns_[c].end(), later.columns_[c].begin(), later.columns_[c].end());
-    std::vector<double>().swap(later.columns_[c]);
     empty_cells_[c] += later.empty_cells_[c];
   }
   rows_ += later.rows_;
+  later.Clear();
+}
+
+void TableRows::Clear() {
+  for (std::vector<double>& column : columns_) column.clear();
+  std::fill(empty_cells_.begin(), empty_cells_.end(), 0);
+  rows_ = 0;
+  stopped_at_text_ = false;
+  fault_ = ReadOutcome();
 }
 
 std::size_t TableRows::SampleCount() const noexcept {

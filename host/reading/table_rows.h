@@ -37,8 +37,10 @@ class TableRows {
   const ReadOutcome& Fault() const noexcept { return fault_; }
 
   // Takes the rows of `later`, read of the lines after these, leaving it
-  // empty.
+  // empty with its room kept.
   void Join(TableRows& later);
+  // Forgets every row read, keeping the room they took.
+  void Clear();
 
   std::size_t Rows() const noexcept { return rows_; }
   // Whether the fault a row stopped at was text where a number belongs.

@@ -41,7 +41,7 @@ ReadOutcome ReadMapping(const MappedFile& mapping, const std::string& name,
     }
     if (offset < text.size()) {
       ReadOutcome outcome =
-          ReadRowsOnThreads(mapping, offset, reader, threads - 1, kTextBlockSize, progress);
+          ReadRowsOnThreads(mapping, offset, reader, threads, kTextBlockSize, progress);
       if (outcome.status != ReadStatus::kOk) return outcome;
     }
     return reader.Finish(runs);
@@ -94,7 +94,7 @@ ReadOutcome StreamTextRuns(std::FILE* file, const std::string& name, const TextL
       }
       if (on_threads && reader.Decided()) {
         ReadOutcome outcome =
-            ReadRowsOnThreads(file, std::string(block.data(), carried), reader, reading.threads - 1,
+            ReadRowsOnThreads(file, std::string(block.data(), carried), reader, reading.threads,
                               reading.block_size, bytes_read, progress);
         return outcome.status != ReadStatus::kOk ? outcome : reader.Finish(runs);
       }
