@@ -8,9 +8,30 @@
 #include "mapped_file.h"
 #include "parallel_rows.h"
 #include "text_fields.h"
+#include "threads.h"
 
 namespace fpi_host {
 namespace {
+
+// The lines of a mapped text, its stretches counted on `threads` threads and
+// each given back once counted.
+std::size_t CountMappedLines(const MappedFile& mapping, std::size_t threads) {
+  const std::size_t stretches = (mapping.Size() + kMappedStretch - 1) / kMappedStretch;
+  std::vector<std::size_t> counted(threads);
+  RunOnThreads(static_cast<int>(threads), [&](int thread) {
+    const auto first = static_cast<std::size_t>(thread);
+    for (std::size_t stretch = first; stretch < stretches; stretch += threads) {
+      const std::size_t offset = stretch * kMappedStretch;
+      const std::size_t length = std::min(kMappedStretch, mapping.Size() - offset);
+      mapping.Prefetch(offset, length);
+      counted[first] += CountLineEnds(mapping.Data() + offset, length);
+      mapping.Release(offset, length);
+    }
+  });
+  std::size_t lines = 1;
+  for (const std::size_t count : counted) lines += count;
+  return lines;
+}
 
 // A text file mapped in place, read on `threads` threads: its lines counted
 // a stretch at a time, each given back once counted, then its head read
@@ -19,14 +40,7 @@ namespace {
 ReadOutcome ReadMapping(const MappedFile& mapping, const std::string& name,
                         const TextLayout& layout, std::size_t threads, const ReadProgress& progress,
                         std::vector<SampleRun>& runs) {
-  std::size_t lines = 1;
-  for (std::size_t offset = 0; offset < mapping.Size(); offset += kMappedStretch) {
-    const std::size_t length = std::min(kMappedStretch, mapping.Size() - offset);
-    mapping.Prefetch(offset, length);
-    lines += CountLineEnds(mapping.Data() + offset, length);
-    mapping.Release(offset, length);
-  }
-  TableReader reader(name, layout, lines);
+  TableReader reader(name, layout, CountMappedLines(mapping, threads));
   const auto read = [&] {
     const std::string_view text(mapping.Data(), mapping.Size());
     std::size_t offset = 0;
