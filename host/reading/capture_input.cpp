@@ -176,14 +176,14 @@ ReadOutcome ReadCapture(const CaptureInput& input, SampleFormat format, const Te
   }
   if (format == SampleFormat::kBinary)
     return ReadBinaryRun(input, file.get(), head, progress, runs);
+  TextReading reading;
+  reading.threads = threads;
   ReadOutcome outcome;
   const bool on_threads = threads > 1 && !layout.flat && input.is_regular_file;
   if (on_threads &&
-      ReadMappedText(input.path, input.name, layout, threads, progress, runs, outcome)) {
+      ReadMappedText(input.path, input.name, layout, reading, progress, runs, outcome)) {
     return outcome;
   }
-  TextReading reading;
-  reading.threads = threads;
   const std::size_t lines = input.is_regular_file ? CountLines(file.get()) : 0;
   return StreamTextRuns(file.get(), input.name, layout, lines, reading, progress, runs, head);
 }

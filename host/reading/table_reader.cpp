@@ -225,11 +225,11 @@ ReadOutcome TableReader::Finish(std::vector<SampleRun>& runs) {
 
   // One row of numbers, or one column, is a series as it stands; more
   // columns than that are runs of their own.
-  std::vector<std::vector<double>>& columns = rows_.Columns();
+  std::vector<SampleColumn>& columns = rows_.Columns();
   const bool whole_input = layout_.flat || (layout_.columns.empty() && shape_.header.empty() &&
                                             (shape_.width == 1 || rows_.Rows() == 1));
   if (whole_input) {
-    std::vector<double> samples = std::move(columns.front());
+    SampleColumn samples = std::move(columns.front());
     for (std::size_t i = 1; i < columns.size(); ++i) {
       samples.insert(samples.end(), columns[i].begin(), columns[i].end());
     }

@@ -42,12 +42,13 @@ struct TextLayout {
 class SampleRun {
  public:
   SampleRun() = default;
-  SampleRun(std::string column, std::vector<double> samples) : column_(std::move(column)) {
-    auto stored = std::make_shared<const std::vector<double>>(std::move(samples));
-    data_ = stored->data();
-    size_ = stored->size();
-    owner_ = std::move(stored);
-  }
+  SampleRun(std::string column, std::vector<double> samples)
+      : SampleRun(std::move(column), Stored(std::move(samples))) {}
+  // Columns of another allocator, such as a table's SampleColumn; never a
+  // braced list of samples, which is the vector's above.
+  template <typename Allocator>
+  SampleRun(std::string column, std::vector<double, Allocator> samples)
+      : SampleRun(std::move(column), Stored(std::move(samples))) {}
   SampleRun(std::string column, const double* data, std::size_t size,
             std::shared_ptr<const void> owner)
       : column_(std::move(column)), owner_(std::move(owner)), data_(data), size_(size) {}
@@ -63,6 +64,14 @@ class SampleRun {
   void SetDetail(std::string detail) { detail_ = std::move(detail); }
 
  private:
+  template <typename Samples>
+  static std::shared_ptr<const Samples> Stored(Samples samples) {
+    return std::make_shared<const Samples>(std::move(samples));
+  }
+  template <typename Samples>
+  SampleRun(std::string column, std::shared_ptr<const Samples> stored)
+      : SampleRun(std::move(column), stored->data(), stored->size(), stored) {}
+
   std::string column_;
   std::string detail_;
   std::shared_ptr<const void> owner_;
@@ -117,6 +126,7 @@ class TableReader {
   // its rows after them.
   TableRows NewRows() const { return TableRows(name_, shape_, layout_.flat); }
   void JoinRows(TableRows& rows) { rows_.Join(rows); }
+  TableRows& Rows() noexcept { return rows_; }
   std::size_t SampleCount() const noexcept { return rows_.SampleCount(); }
 
  private:

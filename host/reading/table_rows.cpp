@@ -150,8 +150,13 @@ void TableRows::Join(TableRows& later) {
   later.Clear();
 }
 
+void TableRows::CountIn(const std::vector<std::size_t>& empty_cells, std::size_t rows) {
+  for (std::size_t c = 0; c < empty_cells_.size(); ++c) empty_cells_[c] += empty_cells[c];
+  rows_ += rows;
+}
+
 void TableRows::Clear() {
-  for (std::vector<double>& column : columns_) column.clear();
+  for (SampleColumn& column : columns_) column.clear();
   std::fill(empty_cells_.begin(), empty_cells_.end(), 0);
   rows_ = 0;
   stopped_at_text_ = false;
@@ -160,7 +165,7 @@ void TableRows::Clear() {
 
 std::size_t TableRows::SampleCount() const noexcept {
   std::size_t count = 0;
-  for (const std::vector<double>& column : columns_) count += column.size();
+  for (const SampleColumn& column : columns_) count += column.size();
   return count;
 }
 

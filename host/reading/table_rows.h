@@ -8,8 +8,10 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "read_outcome.h"
@@ -17,6 +19,29 @@
 #include "text_fields.h"
 
 namespace fpi_host {
+
+// Makes room without writing it: a column grown for rows that threads will
+// place in it touches no page until they do, each on its own thread.
+template <typename T>
+struct UnsetAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = UnsetAllocator<U>;
+  };
+  UnsetAllocator() = default;
+  template <typename U>
+  explicit UnsetAllocator(const UnsetAllocator<U>&) noexcept {}
+  template <typename U>
+  void construct(U* place) noexcept {
+    ::new (static_cast<void*>(place)) U;
+  }
+  template <typename U, typename... Arguments>
+  void construct(U* place, Arguments&&... arguments) {
+    ::new (static_cast<void*>(place)) U(std::forward<Arguments>(arguments)...);
+  }
+};
+
+using SampleColumn = std::vector<double, UnsetAllocator<double>>;
 
 class TableRows {
  public:
@@ -39,13 +64,17 @@ class TableRows {
   // Takes the rows of `later`, read of the lines after these, leaving it
   // empty with its room kept.
   void Join(TableRows& later);
+  // Counts in the empty cells and rows of rows read apart, whose samples
+  // were placed in these columns.
+  void CountIn(const std::vector<std::size_t>& empty_cells, std::size_t rows);
   // Forgets every row read, keeping the room they took.
   void Clear();
 
   std::size_t Rows() const noexcept { return rows_; }
   // Whether the fault a row stopped at was text where a number belongs.
   bool StoppedAtText() const noexcept { return stopped_at_text_; }
-  std::vector<std::vector<double>>& Columns() noexcept { return columns_; }
+  std::vector<SampleColumn>& Columns() noexcept { return columns_; }
+  const std::vector<SampleColumn>& Columns() const noexcept { return columns_; }
   const std::vector<std::size_t>& EmptyCells() const noexcept { return empty_cells_; }
   std::size_t SampleCount() const noexcept;
 
@@ -59,7 +88,7 @@ class TableRows {
   std::size_t rows_ = 0;
   bool stopped_at_text_ = false;
   ReadOutcome fault_;
-  std::vector<std::vector<double>> columns_;
+  std::vector<SampleColumn> columns_;
   std::vector<std::size_t> empty_cells_;
   std::string unquoted_;            // a quoted field, its quotes undone
   std::vector<double> row_values_;  // of the row read, until it is known to be whole

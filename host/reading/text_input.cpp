@@ -13,49 +13,30 @@
 namespace fpi_host {
 namespace {
 
-// The lines of a mapped text, its stretches counted on `threads` threads and
-// each given back once counted.
-std::size_t CountMappedLines(const MappedFile& mapping, std::size_t threads) {
-  const std::size_t stretches = (mapping.Size() + kMappedStretch - 1) / kMappedStretch;
-  std::vector<std::size_t> counted(threads);
-  RunOnThreads(static_cast<int>(threads), [&](int thread) {
-    const auto first = static_cast<std::size_t>(thread);
-    for (std::size_t stretch = first; stretch < stretches; stretch += threads) {
-      const std::size_t offset = stretch * kMappedStretch;
-      const std::size_t length = std::min(kMappedStretch, mapping.Size() - offset);
-      mapping.Prefetch(offset, length);
-      counted[first] += CountLineEnds(mapping.Data() + offset, length);
-      mapping.Release(offset, length);
-    }
-  });
-  std::size_t lines = 1;
-  for (const std::size_t count : counted) lines += count;
-  return lines;
-}
-
-// A text file mapped in place, read on `threads` threads: its lines counted
-// a stretch at a time, each given back once counted, then its head read
-// here until the table's shape is decided, and its rows past the head on
-// the threads, as views of the mapping.
+// A text file mapped in place, read on `threads` threads: cut into blocks
+// whose lines are counted on the threads, then its head read here until the
+// table's shape is decided, and the blocks past the head read on the
+// threads, straight into the columns.
 ReadOutcome ReadMapping(const MappedFile& mapping, const std::string& name,
-                        const TextLayout& layout, std::size_t threads, const ReadProgress& progress,
-                        std::vector<SampleRun>& runs) {
-  TableReader reader(name, layout, CountMappedLines(mapping, threads));
+                        const TextLayout& layout, const TextReading& reading,
+                        const ReadProgress& progress, std::vector<SampleRun>& runs) {
+  const std::size_t threads = reading.threads;
+  const std::vector<TextBlock> blocks = CutMappedText(mapping, reading.block_size, threads);
+  std::size_t lines = 1;
+  for (const TextBlock& block : blocks) lines += block.lines;
+  TableReader reader(name, layout, lines, reading.head_lines);
   const auto read = [&] {
-    const std::string_view text(mapping.Data(), mapping.Size());
-    std::size_t offset = 0;
-    while (offset < text.size() && !reader.Decided()) {
-      const std::size_t line_end =
-          text.find('\n', std::min(offset + kTextBlockSize, text.size()) - 1);
-      const std::size_t next = line_end == text.npos ? text.size() : line_end + 1;
-      ReadOutcome outcome = reader.ReadLines(text.substr(offset, next - offset));
-      if (outcome.status != ReadStatus::kOk) return outcome;
-      offset = next;
-      if (progress) progress(offset);
-    }
-    if (offset < text.size()) {
+    std::size_t next = 0;
+    for (; next < blocks.size() && !reader.Decided(); ++next) {
+      const TextBlock& block = blocks[next];
       ReadOutcome outcome =
-          ReadRowsOnThreads(mapping, offset, reader, threads, kTextBlockSize, progress);
+          reader.ReadLines(std::string_view(mapping.Data() + block.begin, block.end - block.begin));
+      if (outcome.status != ReadStatus::kOk) return outcome;
+      if (progress) progress(block.end);
+    }
+    if (next < blocks.size()) {
+      ReadOutcome outcome =
+          ReadMappedBlocksOnThreads(mapping, blocks, next, reader, threads, progress);
       if (outcome.status != ReadStatus::kOk) return outcome;
     }
     return reader.Finish(runs);
@@ -141,11 +122,11 @@ std::size_t CountLines(std::FILE* file) {
 }
 
 bool ReadMappedText(const std::string& path, const std::string& name, const TextLayout& layout,
-                    std::size_t threads, const ReadProgress& progress, std::vector<SampleRun>& runs,
-                    ReadOutcome& outcome) {
+                    const TextReading& reading, const ReadProgress& progress,
+                    std::vector<SampleRun>& runs, ReadOutcome& outcome) {
   MappedFile mapping;
   if (!mapping.Map(path)) return false;
-  outcome = ReadMapping(mapping, name, layout, threads, progress, runs);
+  outcome = ReadMapping(mapping, name, layout, reading, progress, runs);
   return true;
 }
 

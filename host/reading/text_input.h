@@ -46,10 +46,11 @@ ReadOutcome StreamTextRuns(std::FILE* file, const std::string& name, const TextL
 // or 0 where it cannot be read; the file is left at its start.
 std::size_t CountLines(std::FILE* file);
 
-// Reads the regular file at `path` mapped, on `threads` threads, into
-// `runs` and `outcome`; false, nothing read, where it cannot be mapped.
+// Reads the regular file at `path` mapped, in blocks of about
+// `reading.block_size` bytes on `reading.threads` threads, into `runs` and
+// `outcome`; false, nothing read, where it cannot be mapped.
 bool ReadMappedText(const std::string& path, const std::string& name, const TextLayout& layout,
-                    std::size_t threads, const ReadProgress& progress, std::vector<SampleRun>& runs,
-                    ReadOutcome& outcome);
+                    const TextReading& reading, const ReadProgress& progress,
+                    std::vector<SampleRun>& runs, ReadOutcome& outcome);
 
 }  // namespace fpi_host

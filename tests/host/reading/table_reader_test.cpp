@@ -111,6 +111,16 @@ ReadOutcome StreamText(const std::string& text, const fpi_host::TextLayout& layo
   if (file == nullptr) throw std::runtime_error("cannot open " + path);
   const fpi_host::TextReading reading{block_size, threads, head_lines};
   ReadOutcome outcome = fpi_host::StreamTextRuns(file, "data.txt", layout, 0, reading, {}, runs);
+  // A file is also mapped, its blocks read on the threads straight into the
+  // columns: it must give what streaming gives.
+  Runs mapped;
+  ReadOutcome from_mapping;
+  if (!text.empty() && !layout.flat &&
+      fpi_host::ReadMappedText(path, "data.txt", layout, reading, {}, mapped, from_mapping)) {
+    EXPECT_EQ(from_mapping.status, outcome.status);
+    EXPECT_EQ(from_mapping.message, outcome.message);
+    ExpectRuns(mapped, runs);
+  }
   std::fclose(file);
   std::remove(path.c_str());
   return outcome;
