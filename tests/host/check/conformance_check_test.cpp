@@ -64,6 +64,11 @@ const Fault kFaults[] = {
     // ThreadSanitizer's allocator reports no heap, and it checks no leaks.
     {"keeps_memory_on_load", {}},
     {"keeps_large_block_on_load", {}},
+#elif defined(__SANITIZE_ADDRESS__)
+    // LeakSanitizer finds the block kept on the heap; pages mapped directly
+    // show in no figure that is measured under a sanitizer.
+    {"keeps_memory_on_load", {"load.unload-cycles"}},
+    {"keeps_large_block_on_load", {}},
 #else
     {"keeps_memory_on_load", {"load.unload-cycles"}},
     {"keeps_large_block_on_load", {"load.unload-cycles"}},
