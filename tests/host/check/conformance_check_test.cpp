@@ -138,12 +138,12 @@ TEST(FpiHostCheck, ReportsWhatFailedWhereInLinesAndJunit) {
     const char* fixture;
     std::string check;
     std::string detail_end;
-  } kCases[] = {
+  } fixture_cases[] = {
       {"crashes_on_empty_run", "execute.empty-run",
        ", during FPI_Execute on an empty run ending right before a guard page"},
       {"markup_in_tag", "info.interface-tag", "index 0 is '<fpi&1.0>', not 'fpi_1.0'"},
   };
-  for (const auto& c : kCases) {
+  for (const auto& c : fixture_cases) {
     const std::string junit = host_test::TemporaryPath("junit.xml");
     const ChildResult result = host_test::RunChild(
         kHost, {"check", "--only-failed", "--junit", junit, PluginPath(c.fixture)});
