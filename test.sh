@@ -5,8 +5,9 @@
 #   sanitize  under AddressSanitizer and UndefinedBehaviorSanitizer
 #   qemu      the plug-in's tests on an x86-64 processor without AVX
 #   windows   the 64- and 32-bit Windows builds under Wine
-#   reproducible  the release and both Windows packages, built twice from
-#             clones of HEAD in two folders, compared byte for byte
+#   aarch64   the 64-bit ARM Linux build under qemu-aarch64
+#   reproducible  the release, both Windows and the ARM packages, built twice
+#             from clones of HEAD in two folders, compared byte for byte
 #   tsan      under ThreadSanitizer
 #   valgrind  the plug-in's tests and 1000 load-unload cycles under memcheck
 #   fuzz      each fuzz target for FUZZ_SECONDS (default 30) from its corpus
@@ -20,7 +21,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-all_stages=(native sanitize qemu windows reproducible tsan valgrind fuzz tidy format)
+all_stages=(native sanitize qemu windows aarch64 reproducible tsan valgrind fuzz tidy format)
 if [ $# -eq 0 ]; then stages=("${all_stages[@]}"); else stages=("$@"); fi
 for stage in "${stages[@]}"; do
   if [[ " ${all_stages[*]} " != *" $stage "* ]]; then
@@ -55,7 +56,12 @@ packages+=(clang libclang-rt-14-dev valgrind clang-tidy clang-format)
 # through wine32 of the i386 architecture; zip writes their release archives.
 windows_packages=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64 googletest
                   wine wine64 wine32:i386 zip)
-if [ "$(uname -m)" = x86_64 ]; then packages+=(qemu-user "${windows_packages[@]}"); fi
+# Debian's cross compiler for 64-bit ARM Linux, with its C and C++ libraries;
+# qemu-user runs what it builds too.
+aarch64_packages=(g++-aarch64-linux-gnu)
+if [ "$(uname -m)" = x86_64 ]; then
+  packages+=(qemu-user "${windows_packages[@]}" "${aarch64_packages[@]}")
+fi
 
 cmake/install-missing-packages.sh "${packages[@]}"
 
@@ -111,6 +117,26 @@ if wants windows; then
   fi
 fi
 
+# The 64-bit ARM Linux build, cross-built, its tests run under qemu-aarch64
+# (CTest's emulator setting) with the kernel told to start aarch64 programs
+# so too, for the tests and checks that start fpi_host: the plug-in's tests,
+# the exactness corpus against the one digest, the host's tests, then
+# `fpi_host check` on the built plug-in. Left out (see the test preset):
+# the long runs, the out-of-memory run of fpi_host (qemu-user ignores the
+# address-space limit it sets) and the formatter's two sweeps against printf
+# (a minute of emulated printf; the corpus holds 20,000 reports byte for byte).
+if wants aarch64; then
+  if command -v aarch64-linux-gnu-g++ >/dev/null && command -v qemu-aarch64 >/dev/null; then
+    build_preset linux-aarch64
+    cmake/with-aarch64-binfmt.sh bash -c 'ctest --preset linux-aarch64 --parallel "$1" &&
+      build/linux-aarch64/host/fpi_host check --only-failed \
+        build/linux-aarch64/plug_in/function/statistics/statistics.fpi' - "$jobs"
+  else
+    echo "g++-aarch64-linux-gnu or qemu-aarch64 not found: the ARM build was not tested" >&2
+    exit 1
+  fi
+fi
+
 # Reproducible builds: HEAD, cloned into two folders and built in each under
 # other time zones and umasks, gives the same bytes (uncommitted changes are not built).
 if wants reproducible; then
@@ -119,7 +145,7 @@ if wants reproducible; then
     IFS=: read -r folder mask zone <<<"build/reproducible/$clone"
     git clone --quiet --no-checkout . "$folder"
     git -C "$folder" checkout --quiet --detach "$(git rev-parse HEAD)"
-    for preset in release windows-x64 windows-x86; do
+    for preset in release windows-x64 windows-x86 linux-aarch64; do
       (cd "$folder" && umask "$mask" && export TZ="$zone" &&
         cmake --preset "$preset" -DFPI_BUILD_TESTS=OFF >/dev/null &&
         cmake --build --preset "$preset" --parallel "$jobs" --target package >/dev/null)
@@ -129,8 +155,8 @@ if wants reproducible; then
          build/reproducible/one/build/*/{host/fpi_host,host/fpi_host.exe,*.zip,*.tar.gz})
   differing=()
   for file in "${files[@]}"; do cmp "$file" "${file/\/one\//\/second-clone\/}" || differing+=("$file"); done
-  [ "${#files[@]}" -eq 12 ] && [ "${#differing[@]}" -eq 0 ] ||
-    { echo "Not reproducible: ${#files[@]} of 12 files built; differing: ${differing[*]}" >&2; exit 1; }
+  [ "${#files[@]}" -eq 16 ] && [ "${#differing[@]}" -eq 0 ] ||
+    { echo "Not reproducible: ${#files[@]} of 16 files built; differing: ${differing[*]}" >&2; exit 1; }
 fi
 
 # Every test but the long run, under ThreadSanitizer; among them the
@@ -188,6 +214,12 @@ if wants tidy; then
       sed 's/^ */-isystem/')
     clang-tidy-14 -quiet plug_in/function/statistics/library_frame.cpp -- \
       --target=x86_64-w64-mingw32 -std=c++17 -nostdinc++ "${mingw_includes[@]}"
+  fi
+  # Likewise the plain loop's side of the dispatch for other processors than
+  # x86, checked for 64-bit ARM (clang finds the cross compiler's headers).
+  if command -v aarch64-linux-gnu-g++ >/dev/null; then
+    clang-tidy-14 -quiet plug_in/function/statistics/statistics.cpp -- \
+      --target=aarch64-linux-gnu -std=c++17
   fi
 fi
 

@@ -10,6 +10,7 @@
 #include <windows.h>
 #else
 #include <cstdio>
+#include <cstring>
 
 #include <dirent.h>
 #include <dlfcn.h>
@@ -131,19 +132,36 @@ std::size_t HeapBytesInUse() {
 #endif
 }
 
-// The kernel's count of private writable mappings: the heap, the blocks
-// malloc maps apart, and pages mapped directly, touched or not.
+// The private writable mappings, as the kernel counts them for VmData: the
+// heap, the blocks malloc maps apart, and pages mapped directly, touched or
+// not; the main thread's stack apart. Added up from the list of mappings
+// rather than read from /proc/self/status, since under a user-mode emulator
+// (qemu-aarch64 running the aarch64 build) the list is the program's own
+// while the status is the emulator's, which grows as it translates code.
 std::optional<std::size_t> PrivateMemoryBytes() {
   if (kUnderSanitizer) return std::nullopt;
-  std::FILE* const status = std::fopen("/proc/self/status", "r");
-  if (status == nullptr) return std::nullopt;
+  std::FILE* const maps = std::fopen("/proc/self/maps", "r");
+  if (maps == nullptr) return std::nullopt;
   std::optional<std::size_t> bytes;
+  // "start-end perms offset device inode   path", the path only for some.
+  // Read without the heap, whose figures are taken apart from these.
   char line[256];
-  unsigned long long kilobytes = 0;
-  while (!bytes && std::fgets(line, sizeof line, status) != nullptr) {
-    if (std::sscanf(line, "VmData: %llu kB", &kilobytes) == 1) bytes = kilobytes * 1024;
+  while (std::fgets(line, sizeof line, maps) != nullptr) {
+    unsigned long long start = 0;
+    unsigned long long end = 0;
+    char permissions[5] = {};
+    int path = 0;
+    if (std::sscanf(line, "%llx-%llx %4s %*s %*s %*s %n", &start, &end, permissions, &path) >= 3 &&
+        permissions[1] == 'w' && permissions[3] == 'p' &&
+        std::strncmp(line + path, "[stack]", 7) != 0) {
+      bytes = bytes.value_or(0) + static_cast<std::size_t>(end - start);
+    }
+    // The rest of a line longer than the buffer: a long path.
+    for (int c = std::strchr(line, '\n') != nullptr ? '\n' : 0; c != '\n' && c != EOF;) {
+      c = std::fgetc(maps);
+    }
   }
-  std::fclose(status);
+  std::fclose(maps);
   return bytes;
 }
 

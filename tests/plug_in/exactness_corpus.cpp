@@ -110,9 +110,14 @@ std::uint64_t NextValue(Draws& draws, const std::vector<std::uint64_t>& hard) {
     case 0:
     case 1: return hard[draws.Below(hard.size())];
     case 2: return draws.Word();  // any bit pattern: NaN payloads, subnormals
-    case 3:                       // six-digit decimals across every prefix
-      return Bits(Scaled(static_cast<double>(draws.Below(1000000)),
-                         static_cast<int>(draws.Below(70)) - 40));
+    case 3: {                     // six-digit decimals across every prefix
+      // One draw a statement: the order of a call's arguments is the
+      // compiler's choice (GCC's x86 targets take the last first, its
+      // aarch64 target the first), and the corpus must not depend on it.
+      const int exponent = static_cast<int>(draws.Below(70)) - 40;
+      const double digits = static_cast<double>(draws.Below(1000000));
+      return Bits(Scaled(digits, exponent));
+    }
     default:  // measurement-like: a level and noise
       return Bits(2.5 + static_cast<double>(static_cast<std::int64_t>(draws.Below(2001)) - 1000) /
                             4096.0);

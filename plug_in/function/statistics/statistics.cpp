@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "statistics_paths.h"
 
@@ -16,6 +17,51 @@
 namespace statistics {
 namespace {
 
+// IEEE 754 leaves open which NaN an operation gives. x86 (SSE2) gives its
+// first operand's NaN if that is one, else the second's, quieted either way,
+// and for an invalid operation (inf - inf) the negative quiet NaN; ARM takes
+// a signalling operand's NaN before a quiet one and makes the positive quiet
+// NaN, and other processors differ again. The record holds x86's NaN on
+// every processor: elsewhere the operations whose NaN reaches it (the running
+// total, the mean and the span) replace a NaN result by x86's. A NaN M2 or
+// deviation reports a spread of 0 whatever its bits, so those stay as they are.
+#if defined(FPI_STATISTICS_X86)
+
+inline double Sum(double a, double b) noexcept { return a + b; }
+inline double Difference(double a, double b) noexcept { return a - b; }
+inline double Quotient(double a, double b) noexcept { return a / b; }
+
+#else
+
+double NaNAsOnX86(double first, double second) noexcept {
+  constexpr std::uint64_t kQuietBit = std::uint64_t{1} << 51;
+  std::uint64_t bits = 0xFFF8000000000000u;  // x86's NaN of an invalid operation
+  if (std::isnan(first)) {
+    std::memcpy(&bits, &first, sizeof bits);
+  } else if (std::isnan(second)) {
+    std::memcpy(&bits, &second, sizeof bits);
+  }
+  bits |= kQuietBit;
+  double nan = 0.0;
+  std::memcpy(&nan, &bits, sizeof nan);
+  return nan;
+}
+
+inline double Sum(double a, double b) noexcept {
+  const double sum = a + b;
+  return std::isnan(sum) ? NaNAsOnX86(a, b) : sum;
+}
+inline double Difference(double a, double b) noexcept {
+  const double difference = a - b;
+  return std::isnan(difference) ? NaNAsOnX86(a, b) : difference;
+}
+inline double Quotient(double a, double b) noexcept {
+  const double quotient = a / b;
+  return std::isnan(quotient) ? NaNAsOnX86(a, b) : quotient;
+}
+
+#endif
+
 // One pass in sample order. The mean is always total / n, never updated
 // incrementally; each deviation is taken from the mean of the samples before
 // it, and the M2 term is evaluated as ((n - 1) * d * d) / n exactly in that
@@ -29,7 +75,7 @@ void AccumulateMeanAndSquaredDeviations(const double* samples, std::size_t count
   for (std::size_t i = 0; i < count; ++i) {
     const double x = samples[i];
     ++n;
-    total = total + x;
+    total = Sum(total, x);
     const double d = x - previous_mean;
     const double n_as_double = static_cast<double>(n);
     const double current_mean = total / n_as_double;
@@ -38,7 +84,7 @@ void AccumulateMeanAndSquaredDeviations(const double* samples, std::size_t count
     m2 = m2 + static_cast<double>(n - 1) * d * d / n_as_double;
     previous_mean = current_mean;
   }
-  mean = n > 0 ? total / static_cast<double>(n) : 0.0;
+  mean = n > 0 ? Quotient(total, static_cast<double>(n)) : 0.0;
 }
 
 // M2 that is zero, negative or NaN gives a variance of 0, as do runs of fewer
@@ -145,7 +191,7 @@ void ComputeStatisticsRecordPlain(const double* samples, std::size_t count,
   AccumulateMeanAndSquaredDeviations(samples, count, mean, m2);
   record[0] = mean;
   record[1] = std::sqrt(SampleVariance(m2, count));
-  record[2] = count > 0 ? Largest(samples, count) - Smallest(samples, count) : 0.0;
+  record[2] = count > 0 ? Difference(Largest(samples, count), Smallest(samples, count)) : 0.0;
 }
 
 // The only choice of path, made on every call from what the processor offers.

@@ -64,6 +64,11 @@ const Fault kFaults[] = {
     // ThreadSanitizer's allocator reports no heap, and it checks no leaks.
     {"keeps_memory_on_load", {}},
     {"keeps_large_block_on_load", {}},
+#elif defined(__SANITIZE_ADDRESS__)
+    // LeakSanitizer finds the block kept on the heap; pages mapped directly
+    // show in no figure that is measured under a sanitizer.
+    {"keeps_memory_on_load", {"load.unload-cycles"}},
+    {"keeps_large_block_on_load", {}},
 #else
     {"keeps_memory_on_load", {"load.unload-cycles"}},
     {"keeps_large_block_on_load", {"load.unload-cycles"}},
@@ -133,12 +138,12 @@ TEST(FpiHostCheck, ReportsWhatFailedWhereInLinesAndJunit) {
     const char* fixture;
     std::string check;
     std::string detail_end;
-  } kCases[] = {
+  } fixture_cases[] = {
       {"crashes_on_empty_run", "execute.empty-run",
        ", during FPI_Execute on an empty run ending right before a guard page"},
       {"markup_in_tag", "info.interface-tag", "index 0 is '<fpi&1.0>', not 'fpi_1.0'"},
   };
-  for (const auto& c : kCases) {
+  for (const auto& c : fixture_cases) {
     const std::string junit = host_test::TemporaryPath("junit.xml");
     const ChildResult result = host_test::RunChild(
         kHost, {"check", "--only-failed", "--junit", junit, PluginPath(c.fixture)});
