@@ -22,21 +22,22 @@ namespace fpi_host {
 
 // Makes room without writing it: a column grown for rows that threads will
 // place in it touches no page until they do, each on its own thread.
+// The names are those the standard's allocators must have.
 template <typename T>
 struct UnsetAllocator : std::allocator<T> {
   template <typename U>
-  struct rebind {
-    using other = UnsetAllocator<U>;
+  struct rebind {                     // NOLINT(readability-identifier-naming)
+    using other = UnsetAllocator<U>;  // NOLINT(readability-identifier-naming)
   };
   UnsetAllocator() = default;
   template <typename U>
   explicit UnsetAllocator(const UnsetAllocator<U>&) noexcept {}
   template <typename U>
-  void construct(U* place) noexcept {
+  void construct(U* place) noexcept {  // NOLINT(readability-identifier-naming)
     ::new (static_cast<void*>(place)) U;
   }
   template <typename U, typename... Arguments>
-  void construct(U* place, Arguments&&... arguments) {
+  void construct(U* place, Arguments&&... arguments) {  // NOLINT(readability-identifier-naming)
     ::new (static_cast<void*>(place)) U(std::forward<Arguments>(arguments)...);
   }
 };

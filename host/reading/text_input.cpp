@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "mapped_file.h"
+#include "mapped_rows.h"
 #include "parallel_rows.h"
 #include "text_fields.h"
 #include "threads.h"
