@@ -47,6 +47,15 @@ InputFile OpenInput(const CaptureInput& input, int& error) {
   return file;
 }
 
+// The input's first `size` bytes or fewer, read before any reader sees it.
+ReadOutcome ReadHead(std::FILE* file, const std::string& name, std::size_t size,
+                     std::string& head) {
+  head.assign(size, '\0');
+  errno = 0;
+  head.resize(std::fread(head.data(), 1, head.size(), file));
+  return std::ferror(file) != 0 ? Unreadable(name, errno) : ReadOutcome();
+}
+
 // Binary input that cannot be mapped, read into one buffer after the
 // `head` already read from it; the size only reserves it, the reading
 // itself decides.
@@ -156,10 +165,11 @@ ReadOutcome ReadCapture(const CaptureInput& input, SampleFormat format, const Te
   const InputFile file = OpenInput(input, error);
   if (file == nullptr) return Unreadable(input.name, error);
   // What the input holds is told by its head, before any reader sees it.
-  std::string head(kHeadSize, '\0');
-  errno = 0;
-  head.resize(std::fread(head.data(), 1, head.size(), file.get()));
-  if (std::ferror(file.get()) != 0) return Unreadable(input.name, errno);
+  std::string head;
+  if (ReadOutcome outcome = ReadHead(file.get(), input.name, kHeadSize, head);
+      outcome.status != ReadStatus::kOk) {
+    return outcome;
+  }
   const ContentKind kind = SniffContent(head, format == SampleFormat::kText);
   if (ReadsApart(kind, format)) {
     std::size_t samples = 0;
@@ -193,10 +203,11 @@ ReadOutcome SniffCapture(const CaptureInput& input, const TextLayout& layout, Ta
   int error = 0;
   const InputFile file = OpenInput(input, error);
   if (file == nullptr) return Unreadable(input.name, error);
-  std::string head(kTextBlockSize, '\0');
-  errno = 0;
-  head.resize(std::fread(head.data(), 1, head.size(), file.get()));
-  if (std::ferror(file.get()) != 0) return Unreadable(input.name, errno);
+  std::string head;
+  if (ReadOutcome outcome = ReadHead(file.get(), input.name, kTextBlockSize, head);
+      outcome.status != ReadStatus::kOk) {
+    return outcome;
+  }
   const ContentKind kind = SniffContent(head.substr(0, kHeadSize), true);
   if (ReadsApart(kind, SampleFormat::kText)) {
     return BadData(input.name + ": " + std::string(DescribeContent(kind)) + ", not a table");
