@@ -75,6 +75,7 @@ const Fault kFaults[] = {
 #endif
     {"crashes_on_empty_run", {"execute.empty-run"}},
     {"exits_on_empty_run", {"execute.empty-run"}},
+    {"exits_after_empty_run", {"execute.empty-run"}},
     {"reads_past_run", {"execute.input-access"}},
     {"returns_outside", {"execute.return-pointer"}},
     {"returns_out", {"execute.return-pointer"}},
@@ -142,6 +143,7 @@ TEST(FpiHostCheck, ReportsWhatFailedWhereInLinesAndJunit) {
       {"crashes_on_empty_run", "execute.empty-run",
        ", during FPI_Execute on an empty run ending right before a guard page"},
       {"markup_in_tag", "info.interface-tag", "index 0 is '<fpi&1.0>', not 'fpi_1.0'"},
+      {"exits_after_empty_run", "execute.empty-run", " after its result: pass  execute.empty-run"},
   };
   for (const auto& c : fixture_cases) {
     const std::string junit = host_test::TemporaryPath("junit.xml");

@@ -127,6 +127,9 @@ FPI_EXPORT double* FPI_CALL FPI_Execute(const double* first, const double* last,
 #endif
 #if defined(FIXTURE_EXITS_ON_EMPTY_RUN)
   if (first == last) std::_Exit(3);  // ends the host's process, not a crash
+#elif defined(FIXTURE_EXITS_AFTER_EMPTY_RUN)
+  // Ends it later, as it exits, after whatever the host made of the call.
+  if (first == last) std::atexit([] { std::_Exit(3); });
 #endif
   double count = 0;
   double sum = 0;
