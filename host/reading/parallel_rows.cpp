@@ -23,27 +23,15 @@ constexpr std::size_t kBlocksInFlightPerWorker = 2;
 
 struct Block {
   std::size_t index = 0;
-  std::string owned;       // the text, where it was read rather than mapped
-  std::string_view text;   // whole lines; at the end of the input the last may lack its '\n'
-  std::size_t offset = 0;  // of the text in a mapping
-  TableRows rows;          // the block's rows, once read
-  std::size_t lines = 0;   // counted while reading them
+  std::string owned;      // the bytes read
+  std::string_view text;  // whole lines; at the end of the input the last may lack its '\n'
+  TableRows rows;         // the block's rows, once read
+  std::size_t lines = 0;  // counted while reading them
   bool good = true;
 };
 
-// Where the blocks come from: the next one into `block`, false once the
-// input has ended (the block then holding what is left of it) or failed.
-class BlockSource {
- public:
-  virtual ~BlockSource() = default;
-  virtual bool Next(Block& block) = 0;
-  // The block's rows are joined: what it holds may go.
-  virtual void Done(const Block& block) const = 0;
-  ReadOutcome failure;
-};
-
 // Blocks read from a stream, a line cut by a block's end carried to the next.
-class ReadBlocks : public BlockSource {
+class ReadBlocks {
  public:
   ReadBlocks(std::FILE* file, std::string carried, std::string name, std::size_t block_size,
              std::uint64_t bytes_read, const ReadProgress& progress)
@@ -54,8 +42,10 @@ class ReadBlocks : public BlockSource {
         bytes_read_(bytes_read),
         progress_(progress) {}
 
-  // A line longer than a block makes the block as long as the line.
-  bool Next(Block& block) override {
+  // The next block into `block`, false once the input has ended (the block
+  // then holding what is left of it) or failed, `failure` saying how. A
+  // line longer than a block makes the block as long as the line.
+  bool Next(Block& block) {
     std::string& text = block.owned;
     text = std::move(carried_);
     carried_.clear();
@@ -84,7 +74,7 @@ class ReadBlocks : public BlockSource {
       }
     }
   }
-  void Done(const Block&) const override {}
+  ReadOutcome failure;
 
  private:
   std::FILE* file_;
@@ -99,7 +89,7 @@ class ReadBlocks : public BlockSource {
 // source and joins the rows read of them; the others read rows.
 class Pipeline {
  public:
-  Pipeline(BlockSource& source, TableReader& reader, std::size_t workers)
+  Pipeline(ReadBlocks& source, TableReader& reader, std::size_t workers)
       : source_(source),
         reader_(reader),
         most_in_flight_(kBlocksInFlightPerWorker * workers),
@@ -152,7 +142,7 @@ class Pipeline {
     changed_.NotifyAll();
   }
 
-  BlockSource& source_;
+  ReadBlocks& source_;
   TableReader& reader_;
   const std::size_t most_in_flight_;
   std::size_t line_;  // the last line joined
@@ -243,20 +233,12 @@ void Pipeline::JoinReadBlocks() {
     }
     reader_.JoinRows(block->rows);
     line_ += block->lines;
-    source_.Done(*block);
     spare_.push_back(std::move(block));
     const Locked locked(mutex_);
     --in_flight_;
     ++next_to_join_;
     changed_.NotifyAll();
   }
-}
-
-ReadOutcome RunPipeline(BlockSource& source, TableReader& reader, std::size_t workers) {
-  Pipeline pipeline(source, reader, workers);
-  RunOnThreads(static_cast<int>(workers) + 1, [&](int thread) { pipeline.Run(thread); });
-  if (pipeline.OutOfMemory()) throw std::bad_alloc();
-  return pipeline.Outcome();
 }
 
 }  // namespace
@@ -266,7 +248,10 @@ ReadOutcome ReadRowsOnThreads(std::FILE* file, std::string carried, TableReader&
                               const ReadProgress& progress) {
   ReadBlocks source(file, std::move(carried), reader.Name(), std::max<std::size_t>(block_size, 1),
                     bytes_read, progress);
-  return RunPipeline(source, reader, workers);
+  Pipeline pipeline(source, reader, workers);
+  RunOnThreads(static_cast<int>(workers) + 1, [&](int thread) { pipeline.Run(thread); });
+  if (pipeline.OutOfMemory()) throw std::bad_alloc();
+  return pipeline.Outcome();
 }
 
 }  // namespace fpi_host
