@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <map>
+#include <new>
 #include <system_error>
 #include <utility>
 
@@ -39,15 +40,22 @@ void FindRuns(const std::vector<ArrayInfo>& arrays, const std::vector<RunPlace>&
 
 }  // namespace
 
-bool IsVector(std::uint64_t rows, std::uint64_t columns) { return rows == 1 || columns == 1; }
-
-std::vector<std::string> RunNames(const std::string& array, std::uint64_t columns) {
-  if (columns == 1) return {array};
-  std::vector<std::string> names;
-  for (std::uint64_t column = 1; column <= columns; ++column) {
-    names.push_back(array + (array.empty() ? "" : " ") + "column " + std::to_string(column));
+ArrayInfo MatrixArray(std::string name, std::uint64_t rows, std::uint64_t columns) {
+  ArrayInfo info;
+  const bool vector = rows == 1 || columns == 1;
+  info.rows = vector ? rows * columns : rows;
+  if (vector) {
+    info.run_names = {name};
+  } else {
+    if (columns > info.run_names.max_size()) throw std::bad_alloc();
+    info.run_names.reserve(static_cast<std::size_t>(columns));
+    for (std::uint64_t column = 1; column <= columns; ++column) {
+      info.run_names.push_back(name + (name.empty() ? "" : " ") + "column " +
+                               std::to_string(column));
+    }
   }
-  return names;
+  info.name = std::move(name);
+  return info;
 }
 
 void ReadTally::Add(std::size_t samples) {

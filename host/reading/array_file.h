@@ -26,10 +26,10 @@ struct ArrayInfo {
   std::uint64_t rows = 0;              // samples in each run
 };
 
-// The runs of one array of two dimensions: one, if it is a single row or
-// a single column (a vector, however stored), else one a column.
-bool IsVector(std::uint64_t rows, std::uint64_t columns);
-std::vector<std::string> RunNames(const std::string& array, std::uint64_t columns);
+// An array of two dimensions as runs: one, if it is a single row or a
+// single column (a vector, however stored), else one a column. A header
+// may promise more columns than memory can name: std::bad_alloc then.
+ArrayInfo MatrixArray(std::string name, std::uint64_t rows, std::uint64_t columns);
 
 // Samples read so far, counted in `samples`, and told to the progress line
 // (if any) as the same share of the input's size.

@@ -3,6 +3,7 @@
 #include <hdf5.h>
 
 #include <algorithm>
+#include <exception>
 #include <utility>
 #include <vector>
 
@@ -43,7 +44,11 @@ class Hdf5File final : public ArrayFile {
   Hdf5File(hid_t file, std::string name) : file_(file, H5Fclose), name_(std::move(name)) {}
 
   // Lists the datasets of numbers; false if the groups cannot be walked.
-  bool List() { return H5Lvisit(file_.Id(), H5_INDEX_NAME, H5_ITER_INC, VisitLink, this) >= 0; }
+  bool List() {
+    const bool listed = H5Lvisit(file_.Id(), H5_INDEX_NAME, H5_ITER_INC, VisitLink, this) >= 0;
+    if (pending_) std::rethrow_exception(std::exchange(pending_, nullptr));
+    return listed;
+  }
 
   const std::vector<ArrayInfo>& Arrays() const override { return arrays_; }
 
@@ -85,11 +90,20 @@ class Hdf5File final : public ArrayFile {
   }
 
  private:
+  // Called from the library's C code, which no exception may cross: one
+  // (running out of memory for a dataset's many columns, say) stops the
+  // walk and is thrown again once the library has returned.
   static herr_t VisitLink(hid_t group, const char* name, const H5L_info_t* link, void* file) {
     if (link->type != H5L_TYPE_HARD) return 0;  // soft and external links point elsewhere
     const Handle object(H5Oopen(group, name, H5P_DEFAULT), H5Oclose);
-    if (object.Valid() && H5Iget_type(object.Id()) == H5I_DATASET) {
-      static_cast<Hdf5File*>(file)->Consider(object.Id(), std::string("/") + name);
+    auto* const self = static_cast<Hdf5File*>(file);
+    try {
+      if (object.Valid() && H5Iget_type(object.Id()) == H5I_DATASET) {
+        self->Consider(object.Id(), std::string("/") + name);
+      }
+    } catch (...) {
+      self->pending_ = std::current_exception();
+      return -1;
     }
     return 0;
   }
@@ -103,9 +117,7 @@ class Hdf5File final : public ArrayFile {
     hsize_t dims[2] = {0, 1};
     if (rank < 1 || rank > 2 || H5Sget_simple_extent_dims(space.Id(), dims, nullptr) < 0) return;
     datasets_.push_back({path, rank, dims[0], dims[1]});
-    const bool vector = IsVector(dims[0], dims[1]);
-    arrays_.push_back(
-        {path, RunNames(path, vector ? 1 : dims[1]), vector ? dims[0] * dims[1] : dims[0]});
+    arrays_.push_back(MatrixArray(path, dims[0], dims[1]));
   }
 
   ReadOutcome Damaged(const std::string& path) const {
@@ -116,6 +128,7 @@ class Hdf5File final : public ArrayFile {
   std::string name_;
   std::vector<Dataset> datasets_;
   std::vector<ArrayInfo> arrays_;
+  std::exception_ptr pending_;
 };
 
 }  // namespace

@@ -70,9 +70,9 @@ class MatlabFile final : public ArrayFile {
       if (!HoldsRuns(*info) || info->name == nullptr) continue;
       const std::size_t rows = info->dims[0];
       const std::size_t columns = info->dims[1];
-      const bool vector = IsVector(rows, columns) || rows * columns == 0;
-      arrays_.push_back(
-          {info->name, RunNames(info->name, vector ? 1 : columns), vector ? rows * columns : rows});
+      // An empty array is one empty run, however it is shaped.
+      const bool empty = rows * columns == 0;
+      arrays_.push_back(MatrixArray(info->name, empty ? 0 : rows, empty ? 1 : columns));
     }
     return !ProblemLogged();
   }

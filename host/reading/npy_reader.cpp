@@ -129,8 +129,7 @@ class NpyArray final : public ArrayFile {
     const std::uint64_t rows = shape.empty() ? 1 : shape[0];
     const std::uint64_t columns = shape.size() < 2 ? 1 : shape[1];
     // A single row or column lies in one piece in either order.
-    const bool vector = IsVector(rows, columns);
-    arrays_.push_back({"", RunNames("", vector ? 1 : columns), vector ? rows * columns : rows});
+    arrays_.push_back(MatrixArray("", rows, columns));
   }
 
   const std::vector<ArrayInfo>& Arrays() const override { return arrays_; }

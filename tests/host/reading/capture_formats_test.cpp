@@ -124,15 +124,18 @@ struct Cases {
     std::vector<std::string> columns;
     Runs expected;
     std::string message;
+    fpi_host::ReadStatus status;
   };
   std::vector<Case> list;
 
   void Good(std::string what, std::string path, std::vector<std::string> columns, Runs runs) {
-    list.push_back({std::move(what), std::move(path), std::move(columns), std::move(runs), ""});
+    list.push_back(
+        {std::move(what), std::move(path), std::move(columns), std::move(runs), "", {}});
   }
   void Bad(std::string what, const std::string& path, const std::string& message,
-           std::vector<std::string> columns = {}) {
-    list.push_back({std::move(what), path, std::move(columns), {}, path + ": " + message});
+           std::vector<std::string> columns = {},
+           fpi_host::ReadStatus status = fpi_host::ReadStatus::kBadData) {
+    list.push_back({std::move(what), path, std::move(columns), {}, path + ": " + message, status});
   }
   // A build without `library` gets a file of the format's signature.
   void NotBuilt(const std::string& head, const std::string& description, const char* library) {
@@ -277,6 +280,21 @@ void AddHdf5Cases(Cases& cases) {
   cases.Bad("HDF5: an empty dataset chosen", path, "/empty: no samples", {"/empty"});
   cases.Bad("HDF5 cut short", CutShort(path, 0.5),
             "an HDF5 file that cannot be opened (cut short or damaged)");
+  // A header that promises more columns than memory can name, and no data.
+  const std::string huge = host_test::TemporaryPath("huge.h5");
+  const hid_t huge_file = H5Fcreate(huge.c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT);
+  const hsize_t dims[2] = {2, hsize_t{1} << 40};
+  const hsize_t chunk[2] = {1, 1024};
+  const hid_t space = H5Screate_simple(2, dims, nullptr);
+  const hid_t chunked = H5Pcreate(H5P_DATASET_CREATE);
+  H5Pset_chunk(chunked, 2, chunk);
+  H5Dclose(H5Dcreate2(huge_file, "/huge", H5T_IEEE_F64LE, space, H5P_DEFAULT, chunked,
+                      H5P_DEFAULT));
+  H5Pclose(chunked);
+  H5Sclose(space);
+  H5Fclose(huge_file);
+  cases.Bad("HDF5: columns beyond memory", huge, "not enough memory after 0 samples", {},
+            fpi_host::ReadStatus::kOutOfMemory);
 }
 #else
 void AddHdf5Cases(Cases& cases) { cases.NotBuilt("\x89HDF\r\n\x1A\n", "an HDF5 file", "HDF5"); }
@@ -348,8 +366,7 @@ TEST(ReadCapture, ReadsEachFormatBitForBitOrSaysInOneLineWhyNot) {
     Runs runs;
     const fpi_host::ReadOutcome outcome = fpi_host::ReadCapture(
         fpi_host::CaptureInput(c.path), fpi_host::SampleFormat::kText, layout, runs);
-    EXPECT_EQ(outcome.status,
-              c.message.empty() ? fpi_host::ReadStatus::kOk : fpi_host::ReadStatus::kBadData);
+    EXPECT_EQ(outcome.status, c.message.empty() ? fpi_host::ReadStatus::kOk : c.status);
     EXPECT_EQ(Shown(runs), Shown(c.expected));
     EXPECT_EQ(outcome.message.substr(0, c.message.size()), c.message);
     EXPECT_EQ(outcome.message.find('\n'), std::string::npos) << outcome.message;
