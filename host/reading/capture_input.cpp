@@ -1,6 +1,5 @@
 #include "capture_input.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -21,15 +20,6 @@ namespace {
 
 constexpr char kStandardInputArgument[] = "-";
 constexpr char kStandardInputName[] = "<stdin>";
-
-// Only on a little-endian processor are a binary file's bytes already the
-// doubles; elsewhere they are read and converted, never used in place.
-constexpr bool kLittleEndian =
-#if defined(_WIN32) || (defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__)
-    true;
-#else
-    false;
-#endif
 
 ReadOutcome BadBinarySize(const std::string& name, std::uint64_t size) {
   return BadData(name + ": size of " + std::to_string(size) +
@@ -97,10 +87,7 @@ ReadOutcome ReadBinaryRun(const CaptureInput& input, std::FILE* file, std::strin
                           const ReadProgress& progress, std::vector<SampleRun>& runs) {
   if (const std::shared_ptr<const MappedFile> mapping = MapBinary(input)) {
     if (mapping->Size() % sizeof(double) != 0) return BadBinarySize(input.name, mapping->Size());
-    for (std::size_t offset = 0; progress && offset < mapping->Size(); offset += kMappedStretch) {
-      mapping->Prefetch(offset, kMappedStretch);
-      progress(std::min<std::uint64_t>(offset + kMappedStretch, mapping->Size()));
-    }
+    mapping->PrefetchShowingProgress(progress);
     // The mapping's address is page-aligned, so its doubles are aligned too.
     const auto* const first = reinterpret_cast<const double*>(mapping->Data());
     runs.emplace_back(std::string(), first, mapping->Size() / sizeof(double), mapping);

@@ -1,6 +1,5 @@
 #include "format_reader.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -21,9 +20,6 @@
 
 namespace fpi_host {
 namespace {
-
-// Stretches in which a mapped file is faulted in while progress is shown.
-constexpr std::size_t kMappedStretch = std::size_t{32} << 20;
 
 struct Family {
   const char* formats;  // for --version
@@ -72,10 +68,7 @@ ReadOutcome LoadWhole(const CaptureInput& input, std::string_view head, std::FIL
                       const ReadProgress& progress, WholeInput& whole) {
   auto mapping = std::make_shared<MappedFile>();
   if (input.is_regular_file && mapping->Map(input.path)) {
-    for (std::size_t offset = 0; progress && offset < mapping->Size(); offset += kMappedStretch) {
-      mapping->Prefetch(offset, kMappedStretch);
-      progress(std::min<std::uint64_t>(offset + kMappedStretch, mapping->Size()));
-    }
+    mapping->PrefetchShowingProgress(progress);
     whole = {std::string_view(mapping->Data(), mapping->Size()), mapping};
     return ReadOutcome();
   }

@@ -1,5 +1,6 @@
 #include "mapped_file.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 
@@ -18,6 +19,13 @@ namespace {
 constexpr std::size_t kPageSize = 4096;
 
 }  // namespace
+
+void MappedFile::PrefetchShowingProgress(const std::function<void(std::uint64_t)>& progress) const {
+  for (std::size_t offset = 0; progress && offset < size_; offset += kMappedStretch) {
+    Prefetch(offset, kMappedStretch);
+    progress(std::min<std::uint64_t>(offset + kMappedStretch, size_));
+  }
+}
 
 MappedFile::~MappedFile() { Unmap(); }
 

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
 
 namespace fpi_host {
@@ -10,6 +12,15 @@ namespace fpi_host {
 // Stretches in which a mapped file is faulted in while progress is shown,
 // or counted and given back.
 inline constexpr std::size_t kMappedStretch = std::size_t{32} << 20;
+
+// Only on a little-endian processor are a file's little-endian numbers
+// already in place; elsewhere they are read and converted.
+inline constexpr bool kLittleEndian =
+#if defined(_WIN32) || (defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__)
+    true;
+#else
+    false;
+#endif
 
 class MappedFile {
  public:
@@ -32,6 +43,9 @@ class MappedFile {
   // Faults the pages of [offset, offset + length) in, so that the time a
   // cold file takes to come from the disk can be shown as reading.
   void Prefetch(std::size_t offset, std::size_t length) const noexcept;
+  // The whole file so, a stretch at a time, each told to `progress` as the
+  // bytes read so far; nothing without a `progress` to tell.
+  void PrefetchShowingProgress(const std::function<void(std::uint64_t)>& progress) const;
 
   // Lets the system take back the pages of [offset, offset + length) that
   // are read and done with: they stay mapped, to be read again from the

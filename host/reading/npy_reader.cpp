@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "display_text.h"
+#include "mapped_file.h"
 
 namespace fpi_host {
 namespace {
@@ -23,13 +24,6 @@ struct NpyLayout {
   bool fortran_order = false;
   std::vector<std::uint64_t> shape;
 };
-
-bool HostIsLittleEndian() {
-  const std::uint16_t one = 1;
-  unsigned char first = 0;
-  std::memcpy(&first, &one, 1);
-  return first == 1;
-}
 
 std::string_view Trimmed(std::string_view text) {
   const std::size_t first = text.find_first_not_of(' ');
@@ -138,8 +132,8 @@ class NpyArray final : public ArrayFile {
                         std::vector<SampleRun>& runs) override {
     const ArrayInfo& info = arrays_.front();
     const auto count = static_cast<std::size_t>(info.rows);
-    const bool in_place = layout_.kind == 'f' && layout_.item_size == 8 && !layout_.big_endian &&
-                          HostIsLittleEndian();
+    const bool in_place =
+        layout_.kind == 'f' && layout_.item_size == 8 && !layout_.big_endian && kLittleEndian;
     for (std::size_t column = 0; column < info.run_names.size(); ++column) {
       // Where the column starts, and how far apart its samples lie, in items.
       std::size_t first = column * count;
