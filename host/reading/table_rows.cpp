@@ -121,6 +121,8 @@ TableRows::Quick TableRows::ReadPlainRow(const char*& position, const char* end)
         }
         stop = read.ptr;
       }
+      // Blanks alone part fields: "1-2" is one bad field, not two numbers.
+      if (blanks && stop < end && *stop != '\n' && !IsBlank(*stop)) return Quick::kAskReadRow;
       row_filled_[count] = 1;
       at = stop;
     }

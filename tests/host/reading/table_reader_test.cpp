@@ -378,6 +378,21 @@ TEST(ParseTextRuns, NamesTheFirstFaultAndShowsItsTextSafely) {
        {},
        "data.txt:1: fields separated by both ',' and ';' (decimal commas need --decimal-comma)"},
   };
+  // Past a head of one line, where rows are read in place, on one thread
+  // and on two.
+  const BadText past_head[] = {
+      {"t v\n0 1\n1-2\n", {}, "data.txt:3: not a number: '1-2'"},
+      {"t v w\n0 1 2\n1.5.3 2\n", {}, "data.txt:3: not a number: '1.5.3'"},
+      {"t v\n0 1\n1,5,3\n", DecimalComma(), "data.txt:3: not a number: '1,5,3'"},
+  };
+  for (const BadText& c : past_head) {
+    SCOPED_TRACE(c.text);
+    Runs runs;
+    for (const std::size_t threads : {1u, 2u}) {
+      const ReadOutcome streamed = StreamText(c.text, c.layout, 4, runs, threads, 1);
+      EXPECT_EQ(streamed.message, c.message);
+    }
+  }
   for (const BadText& c : cases) {
     SCOPED_TRACE(c.text);
     Runs runs;
