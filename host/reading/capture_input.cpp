@@ -176,7 +176,7 @@ ReadOutcome ReadCapture(const CaptureInput& input, SampleFormat format, const Te
   TextReading reading;
   reading.threads = threads;
   ReadOutcome outcome;
-  const bool on_threads = threads > 1 && !layout.flat && input.is_regular_file;
+  const bool on_threads = threads > 1 && input.is_regular_file;
   if (on_threads &&
       ReadMappedText(input.path, input.name, layout, reading, progress, runs, outcome)) {
     return outcome;

@@ -125,8 +125,10 @@ std::size_t CountLines(std::FILE* file) {
 bool ReadMappedText(const std::string& path, const std::string& name, const TextLayout& layout,
                     const TextReading& reading, const ReadProgress& progress,
                     std::vector<SampleRun>& runs, ReadOutcome& outcome) {
+  // --flat rows of any width make one run, which blocks read apart cannot
+  // place: they are streamed.
   MappedFile mapping;
-  if (!mapping.Map(path)) return false;
+  if (layout.flat || !mapping.Map(path)) return false;
   outcome = ReadMapping(mapping, name, layout, reading, progress, runs);
   return true;
 }

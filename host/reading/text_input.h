@@ -48,7 +48,8 @@ std::size_t CountLines(std::FILE* file);
 
 // Reads the regular file at `path` mapped, in blocks of about
 // `reading.block_size` bytes on `reading.threads` threads, into `runs` and
-// `outcome`; false, nothing read, where it cannot be mapped.
+// `outcome`; false, nothing read, where it cannot be mapped or `layout`
+// is flat.
 bool ReadMappedText(const std::string& path, const std::string& name, const TextLayout& layout,
                     const TextReading& reading, const ReadProgress& progress,
                     std::vector<SampleRun>& runs, ReadOutcome& outcome);

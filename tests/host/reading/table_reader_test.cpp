@@ -115,7 +115,7 @@ ReadOutcome StreamText(const std::string& text, const fpi_host::TextLayout& layo
   // columns: it must give what streaming gives.
   Runs mapped;
   ReadOutcome from_mapping;
-  if (!text.empty() && !layout.flat &&
+  if (!text.empty() &&
       fpi_host::ReadMappedText(path, "data.txt", layout, reading, {}, mapped, from_mapping)) {
     EXPECT_EQ(from_mapping.status, outcome.status);
     EXPECT_EQ(from_mapping.message, outcome.message);
@@ -427,7 +427,7 @@ TEST(StreamTextRuns, GivesWhatTheWholeTextGivesWhereverABlockEndsOnAnyThreads) {
        {}},
       {"a fault after a block's worth of lines", "1 2\n3 4\n5 6\n7 8\n9 x\n", {}, {}},
       {"a row too short at the end", "a,b\n1,2\n3,4\n5", {}, {}},
-      {"flat rows of any width", "1 2 3\n4\n5 6\r\n", Flat(), {}},
+      {"flat rows of any width", "1 2 3\n4\n5 6\r\n7 8 9\n10 11 12\n", Flat(), {}},
       {"preamble and quotes", ";Device,M2K\n\"a \"\"b\"\"\",c\n\"1\",2\n\"3\",4", {}, {}},
       {"faults in two places", "t,v\n1,2\n3,\n4,5\n6,x\n7,8\n9,y\n", {}, {}},
       {"empty cells, quotes and comments past the head", "t;v\n1;2\n;3 # c\n\"4\";\n5;6\n", {}, {}},
