@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <new>
+#include <stdexcept>
 #include <string_view>
 
 #include "text_fields.h"
@@ -80,9 +81,12 @@ ReadOutcome ReadMappedBlocksOnThreads(const MappedFile& mapping,
           }
         }
         for (std::size_t c = 0; c < columns.size(); ++c) {
+          // Only sample columns were given room: the others read nothing.
           const SampleColumn& read = rows.Columns()[c];
-          std::copy(read.begin(), read.end(),
-                    columns[c].begin() + static_cast<std::ptrdiff_t>(start[c] + lines_before[b]));
+          if (!read.empty()) {
+            std::copy(read.begin(), read.end(),
+                      columns[c].begin() + static_cast<std::ptrdiff_t>(start[c] + lines_before[b]));
+          }
           result.samples.push_back(read.size());
         }
         result.empty_cells = rows.EmptyCells();
@@ -91,6 +95,9 @@ ReadOutcome ReadMappedBlocksOnThreads(const MappedFile& mapping,
         if (thread == 0 && progress) progress(block.end);
       }
     } catch (const std::bad_alloc&) {
+      out_of_memory = true;
+      first_fault = 0;
+    } catch (const std::length_error&) {
       out_of_memory = true;
       first_fault = 0;
     }
@@ -105,9 +112,9 @@ ReadOutcome ReadMappedBlocksOnThreads(const MappedFile& mapping,
     const Placed& result = placed[b];
     if (result.fault.status != ReadStatus::kOk) return result.fault;
     for (std::size_t c = 0; c < columns.size(); ++c) {
-      const auto from =
-          columns[c].begin() + static_cast<std::ptrdiff_t>(start[c] + lines_before[b]);
       if (result.samples[c] != 0 && start[c] + lines_before[b] != end[c]) {
+        const auto from =
+            columns[c].begin() + static_cast<std::ptrdiff_t>(start[c] + lines_before[b]);
         std::copy(from, from + static_cast<std::ptrdiff_t>(result.samples[c]),
                   columns[c].begin() + static_cast<std::ptrdiff_t>(end[c]));
       }

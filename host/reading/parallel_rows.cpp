@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <deque>
 #include <map>
 #include <memory>
@@ -57,9 +56,7 @@ class ReadBlocks {
       text.resize(kept + count);
       block.text = text;
       if (count == 0) {
-        if (std::ferror(file_) != 0) {
-          failure = {ReadStatus::kUnreadable, name_ + ": " + std::strerror(errno), {}};
-        }
+        if (std::ferror(file_) != 0) failure = Unreadable(name_, errno);
         return false;
       }
       bytes_read_ += count;

@@ -19,6 +19,15 @@ ReadOutcome BadToken(const std::string& name, std::size_t line, TokenValue value
   return BadLine(name, line, "not a number: " + Quoted(token) + hint);
 }
 
+// A zero fast_float gives is a zero written, not a value too small for
+// double: no digit but 0 before the exponent.
+bool IsWrittenZero(const char* first, const char* last) {
+  for (; first != last && *first != 'e' && *first != 'E'; ++first) {
+    if (*first >= '1' && *first <= '9') return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 ReadOutcome BadLine(const std::string& name, std::size_t line, const std::string& what) {
@@ -50,15 +59,6 @@ void TableRows::Reserve(std::size_t rows) {
     if (flat_) columns_[c].reserve(rows * width_);
     if (!flat_ && uses_[c] == ColumnUse::kSamples) columns_[c].reserve(rows);
   }
-}
-
-// A zero fast_float gives is a zero written, not a value too small for
-// double: no digit but 0 before the exponent.
-bool IsWrittenZero(const char* first, const char* last) {
-  for (; first != last && *first != 'e' && *first != 'E'; ++first) {
-    if (*first >= '1' && *first <= '9') return false;
-  }
-  return true;
 }
 
 bool TableRows::ReadLines(std::string_view text, std::size_t& number) {
