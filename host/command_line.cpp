@@ -265,8 +265,7 @@ struct Parser {
     request.format = binary ? SampleFormat::kBinary : SampleFormat::kText;
     request.encoding = raw ? ReportEncoding::kRaw : ReportEncoding::kUtf8;
     request.form = csv ? ResultForm::kCsv : ResultForm::kReports;
-    std::from_chars(skip_lines.data(), skip_lines.data() + skip_lines.size(),
-                    request.layout.skip_lines);
+    ReadWholeNumber(skip_lines, request.layout.skip_lines);
     request.threads = UsableCores();
     ReadWholeNumber(threads, request.threads);
     if (run_arguments.empty()) return UsageError{"run needs a PLUGIN"};

@@ -195,7 +195,7 @@ ReadOutcome SniffCapture(const CaptureInput& input, const TextLayout& layout, Ta
       outcome.status != ReadStatus::kOk) {
     return outcome;
   }
-  const ContentKind kind = SniffContent(head.substr(0, kHeadSize), true);
+  const ContentKind kind = SniffContent(head, true);
   if (ReadsApart(kind, SampleFormat::kText)) {
     return BadData(input.name + ": " + std::string(DescribeContent(kind)) + ", not a table");
   }

@@ -28,24 +28,28 @@ struct Family {
   std::string (*version)();
   FormatFamily family;
   bool built;
+  // Read through the library from a named file, not from bytes in memory.
+  bool by_path;
 };
 
 const Family kFamilies[] = {
-    {"NumPy .npy", "", "column", nullptr, FormatFamily::kNpy, true},
+    {"NumPy .npy", "", "column", nullptr, FormatFamily::kNpy, true, false},
 #if defined(FPI_HAVE_SNDFILE)
-    {"sound files", "libsndfile", "channel", SoundLibraryVersion, FormatFamily::kSound, true},
+    {"sound files", "libsndfile", "channel", SoundLibraryVersion, FormatFamily::kSound, true,
+     false},
 #else
-    {"sound files", "libsndfile", "channel", nullptr, FormatFamily::kSound, false},
+    {"sound files", "libsndfile", "channel", nullptr, FormatFamily::kSound, false, false},
 #endif
 #if defined(FPI_HAVE_HDF5)
-    {"HDF5", "HDF5", "dataset", Hdf5LibraryVersion, FormatFamily::kHdf5, true},
+    {"HDF5", "HDF5", "dataset", Hdf5LibraryVersion, FormatFamily::kHdf5, true, true},
 #else
-    {"HDF5", "HDF5", "dataset", nullptr, FormatFamily::kHdf5, false},
+    {"HDF5", "HDF5", "dataset", nullptr, FormatFamily::kHdf5, false, true},
 #endif
 #if defined(FPI_HAVE_MATIO)
-    {"MAT-files 5 and 7.3", "matio", "variable", MatlabLibraryVersion, FormatFamily::kMatlab, true},
+    {"MAT-files 5 and 7.3", "matio", "variable", MatlabLibraryVersion, FormatFamily::kMatlab, true,
+     true},
 #else
-    {"MAT-files 5 and 7.3", "matio", "variable", nullptr, FormatFamily::kMatlab, false},
+    {"MAT-files 5 and 7.3", "matio", "variable", nullptr, FormatFamily::kMatlab, false, true},
 #endif
 };
 
@@ -87,13 +91,13 @@ ReadOutcome LoadWhole(const CaptureInput& input, std::string_view head, std::FIL
   return ReadOutcome();
 }
 
-// The file of arrays in `input`, or null with `failure` set.
+// The file of arrays in `input`, of a `family` this build reads, or null
+// with `failure` set.
 std::unique_ptr<ArrayFile> OpenArrays(const CaptureInput& input, ContentKind kind,
-                                      std::string_view head, std::FILE* file,
+                                      const Family& family, std::string_view head, std::FILE* file,
                                       const ReadProgress& progress, ReadOutcome& failure) {
   const std::string_view description = DescribeContent(kind);
-  const FormatFamily family = FamilyOf(kind);
-  if (family == FormatFamily::kHdf5 || family == FormatFamily::kMatlab) {
+  if (family.by_path) {
     if (!input.is_regular_file) {
       failure = BadData(input.name + ": " + std::string(description) +
                         ", which fpi_host reads from a named file only, not from standard input "
@@ -101,10 +105,10 @@ std::unique_ptr<ArrayFile> OpenArrays(const CaptureInput& input, ContentKind kin
       return nullptr;
     }
 #if defined(FPI_HAVE_HDF5)
-    if (family == FormatFamily::kHdf5) return OpenHdf5File(input.path, input.name, failure);
+    if (family.family == FormatFamily::kHdf5) return OpenHdf5File(input.path, input.name, failure);
 #endif
 #if defined(FPI_HAVE_MATIO)
-    if (family == FormatFamily::kMatlab) {
+    if (family.family == FormatFamily::kMatlab) {
       return OpenMatlabFile(input.path, description, input.name, failure);
     }
 #endif
@@ -113,7 +117,7 @@ std::unique_ptr<ArrayFile> OpenArrays(const CaptureInput& input, ContentKind kin
   failure = LoadWhole(input, head, file, progress, whole);
   if (failure.status != ReadStatus::kOk) return nullptr;
 #if defined(FPI_HAVE_SNDFILE)
-  if (family == FormatFamily::kSound) {
+  if (family.family == FormatFamily::kSound) {
     return OpenSoundFile(whole.bytes, std::move(whole.owner), description, input.name, failure);
   }
 #endif
@@ -146,11 +150,10 @@ ReadOutcome ReadApart(const CaptureInput& input, ContentKind kind, SampleFormat 
   }
   // Files read by path move the progress line as their samples come; the
   // others move it while they are brought into memory.
-  const bool by_path =
-      FamilyOf(kind) == FormatFamily::kHdf5 || FamilyOf(kind) == FormatFamily::kMatlab;
-  ReadTally tally(by_path ? progress : ReadProgress(), input.size, samples_read);
+  ReadTally tally(family->by_path ? progress : ReadProgress(), input.size, samples_read);
   ReadOutcome failure;
-  const std::unique_ptr<ArrayFile> arrays = OpenArrays(input, kind, head, file, progress, failure);
+  const std::unique_ptr<ArrayFile> arrays =
+      OpenArrays(input, kind, *family, head, file, progress, failure);
   if (arrays == nullptr) return failure;
   return ReadChosenRuns(*arrays, columns, input.name, family->noun, tally, runs);
 }
