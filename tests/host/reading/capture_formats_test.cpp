@@ -129,8 +129,7 @@ struct Cases {
   std::vector<Case> list;
 
   void Good(std::string what, std::string path, std::vector<std::string> columns, Runs runs) {
-    list.push_back(
-        {std::move(what), std::move(path), std::move(columns), std::move(runs), "", {}});
+    list.push_back({std::move(what), std::move(path), std::move(columns), std::move(runs), "", {}});
   }
   void Bad(std::string what, const std::string& path, const std::string& message,
            std::vector<std::string> columns = {},
@@ -283,13 +282,13 @@ void AddHdf5Cases(Cases& cases) {
   // A header that promises more columns than memory can name, and no data.
   const std::string huge = host_test::TemporaryPath("huge.h5");
   const hid_t huge_file = H5Fcreate(huge.c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT);
-  const hsize_t dims[2] = {2, hsize_t{1} << 40};
-  const hsize_t chunk[2] = {1, 1024};
+  const hsize_t dims[2] = {2, hsize_t{1} << 60};  // beyond what a vector can hold
+  const hsize_t chunk[2] = {1, hsize_t{1} << 20};
   const hid_t space = H5Screate_simple(2, dims, nullptr);
   const hid_t chunked = H5Pcreate(H5P_DATASET_CREATE);
   H5Pset_chunk(chunked, 2, chunk);
-  H5Dclose(H5Dcreate2(huge_file, "/huge", H5T_IEEE_F64LE, space, H5P_DEFAULT, chunked,
-                      H5P_DEFAULT));
+  H5Dclose(
+      H5Dcreate2(huge_file, "/huge", H5T_IEEE_F64LE, space, H5P_DEFAULT, chunked, H5P_DEFAULT));
   H5Pclose(chunked);
   H5Sclose(space);
   H5Fclose(huge_file);
